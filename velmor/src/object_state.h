@@ -1,0 +1,19 @@
+// The library's part of a DicomObject.
+#pragma once
+
+#include <string>
+
+#include "velmor.h"
+
+struct VelmorObjectState {
+    // The file an imported object was read from; pixel descriptors name it.
+    std::string source_path;
+    bool imported = false;
+};
+
+namespace velmor {
+// A new empty object (zero preamble, a root node); null when memory runs out.
+DicomObject *new_object();
+// Frees the object with its tree and state.
+void free_object(DicomObject *object);
+}  // namespace velmor

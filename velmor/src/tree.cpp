@@ -1,0 +1,129 @@
+// Element tree nodes: creation, linking, ordering and release.
+#include "tree.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <algorithm>
+
+namespace velmor {
+
+ElementNode *new_node(uint16_t group, uint16_t element) {
+    auto *node = static_cast<ElementNode *>(std::calloc(1, sizeof(ElementNode)));
+    if (!node) return nullptr;
+    node->group = group;
+    node->element = element;
+    node->vr = VR_UNKNOWN;
+    return node;
+}
+
+ElementNode *new_root() {
+    ElementNode *root = new_node(0, 0);
+    if (root) root->flags |= NODE_ROOT;
+    return root;
+}
+
+void free_value(ElementNode *node) {
+    if (PixelDataDescriptor *descriptor = pixel_descriptor(node)) std::free(descriptor->file_name);
+    std::free(node->value);
+    node->value = nullptr;
+    node->length = 0;
+    node->flags &= ~uint32_t(NODE_PIXEL_DESCRIPTOR);
+}
+
+void free_subtree(ElementNode *node) {
+    if (!node) return;
+    // Walk children iteratively along siblings; recursion only follows depth.
+    ElementNode *child = node->child;
+    while (child) {
+        ElementNode *next = child->next;
+        free_subtree(child);
+        child = next;
+    }
+    free_value(node);
+    std::free(node);
+}
+
+bool set_value_copy(ElementNode *node, const void *bytes, uint32_t length) {
+    auto *copy = static_cast<uint8_t *>(std::malloc(size_t(length) + 1));
+    if (!copy) return false;
+    if (length && bytes) std::memcpy(copy, bytes, length);
+    else if (length) std::memset(copy, 0, length);
+    copy[length] = 0;
+    free_value(node);
+    node->value = copy;
+    node->length = length;
+    return true;
+}
+
+void append_child(ElementNode *parent, ElementNode *child) {
+    child->parent = parent;
+    child->next = nullptr;
+    if (!parent->child) {
+        parent->child = child;
+        return;
+    }
+    ElementNode *last = parent->child;
+    while (last->next) last = last->next;
+    last->next = child;
+}
+
+void insert_sorted(ElementNode *parent, ElementNode *node) {
+    node->parent = parent;
+    const uint32_t key = tag_key(node);
+    ElementNode **link = &parent->child;
+    while (*link && tag_key(*link) < key) link = &(*link)->next;
+    if (*link && tag_key(*link) == key) {
+        ElementNode *old = *link;
+        node->next = old->next;
+        *link = node;
+        old->next = nullptr;
+        free_subtree(old);
+        return;
+    }
+    node->next = *link;
+    *link = node;
+}
+
+void unlink_child(ElementNode *parent, ElementNode *child) {
+    for (ElementNode **link = &parent->child; *link; link = &(*link)->next) {
+        if (*link == child) {
+            *link = child->next;
+            child->next = nullptr;
+            child->parent = nullptr;
+            return;
+        }
+    }
+}
+
+ElementNode *find_child(const ElementNode *parent, uint16_t group, uint16_t element) {
+    for (ElementNode *node = parent ? parent->child : nullptr; node; node = node->next)
+        if (node->group == group && node->element == element) return node;
+    return nullptr;
+}
+
+ElementNode *nth_item(const ElementNode *sequence, int n) {
+    int count = 0;
+    for (ElementNode *node = sequence ? sequence->child : nullptr; node; node = node->next)
+        if (is_item(node) && ++count == n) return node;
+    return nullptr;
+}
+
+void sort_tree(ElementNode *root) {
+    if (!root) return;
+    std::vector<ElementNode *> level;
+    for (ElementNode *node = root->child; node; node = node->next) level.push_back(node);
+    // Items of a sequence all share one tag, so a stable sort keeps their order.
+    std::stable_sort(level.begin(), level.end(), [](const ElementNode *a, const ElementNode *b) {
+        return tag_key(a) < tag_key(b);
+    });
+    ElementNode **link = &root->child;
+    for (ElementNode *node : level) {
+        *link = node;
+        link = &node->next;
+    }
+    *link = nullptr;
+    for (ElementNode *node : level) sort_tree(node);
+}
+
+}  // namespace velmor
