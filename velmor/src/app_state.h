@@ -29,3 +29,8 @@ namespace velmor {
 // The state of an AppData, or null for a record that init_AppData never saw.
 inline VelmorAppState *app_state(const AppData *app) { return app ? app->state : nullptr; }
 }  // namespace velmor
+
+namespace velmor {
+// Runs each registered library's free operation and empties the registry.
+void release_codec_registry(VelmorAppState &state);
+}  // namespace velmor

@@ -1,0 +1,176 @@
+// The option scanner: short options in command-line order, no reordering,
+// no messages of its own, "@<file>" argument files expanded in place.
+//
+// A letter outside the option string, or a letter whose argument is missing,
+// comes back as GETOPT1_UNKNOWN: '?' is a real help switch of the tools.
+// Given the empty option string, every "-<c><rest>" word comes back as c with
+// <rest> as its argument (the element lister reads its field switches so).
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "velmor.h"
+
+namespace {
+
+struct Word {
+    std::string text;
+    int origin;          // index of the argv word it came from
+    bool unreadable;     // an "@<file>" that could not be read
+};
+
+struct Words {
+    std::vector<Word> list;
+    size_t index = 0;    // next word
+    size_t position = 0; // position inside the current word (grouped letters)
+};
+
+constexpr int kMaxArgumentFileDepth = 8;
+
+// Splits an argument file into words: blanks separate, double quotes group.
+std::vector<std::string> split_words(const std::string &text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false, quoted = false;
+    for (char c : text) {
+        if (quoted) {
+            if (c == '"') quoted = false;
+            else word += c;
+        } else if (c == '"') {
+            quoted = in_word = true;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
+}
+
+void add_word(Words &words, const std::string &text, int origin, int depth) {
+    if (text.size() > 1 && text[0] == '@') {
+        std::ifstream file(text.substr(1), std::ios::binary);
+        std::string content;
+        if (file && depth < kMaxArgumentFileDepth) {
+            content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        if (!file || depth >= kMaxArgumentFileDepth || file.bad()) {
+            words.list.push_back({text, origin, true});
+            return;
+        }
+        for (const std::string &word : split_words(content)) add_word(words, word, origin, depth + 1);
+        return;
+    }
+    words.list.push_back({text, origin, false});
+}
+
+Words *expand(int argc, char **argv) {
+    auto *words = new (std::nothrow) Words;
+    if (!words) return nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i]) add_word(*words, argv[i], i, 0);
+    return words;
+}
+
+// The argv index the caller sees: the word the scan stands on, or argc at the end.
+int32_t visible_index(const Words &words, int argc) {
+    return words.index < words.list.size() ? words.list[words.index].origin : argc;
+}
+
+int finish(Getopt1State *state, Words *words, int argc) {
+    state->optind = visible_index(*words, argc);
+    state->optarg = nullptr;
+    delete words;
+    state->words = nullptr;
+    state->position = -1;  // further calls keep answering -1
+    return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void initgetopt1(Getopt1State *state) {
+    if (!state) return;
+    std::memset(state, 0, sizeof *state);
+    state->optind = 1;
+}
+
+int getopt1(Getopt1State *state, int argc, char **argv, const char *options) {
+    if (!state) return -1;
+    if (!state->words) {
+        if (state->position == -1) return -1;  // this scan already ended
+        state->words = expand(argc, argv);
+        if (!state->words) return -1;
+    }
+    auto *words = static_cast<Words *>(state->words);
+    state->optarg = nullptr;
+    const std::string option_letters = options ? options : "";
+
+    if (words->position == 0) {
+        if (words->index >= words->list.size()) {
+            return finish(state, words, argc);
+        }
+        Word &word = words->list[words->index];
+        if (word.unreadable) {
+            ++words->index;
+            state->optind = visible_index(*words, argc);
+            return GETOPT1_UNKNOWN;
+        }
+        if (word.text.size() < 2 || word.text[0] != '-') return finish(state, words, argc);
+        if (word.text == "--") {
+            ++words->index;
+            return finish(state, words, argc);
+        }
+        words->position = 1;
+    }
+
+    Word &word = words->list[words->index];
+    const char letter = word.text[words->position];
+    const std::string rest = word.text.substr(words->position + 1);
+
+    if (option_letters.empty()) {
+        // Raw mode: the letter and the rest of the word.
+        state->optarg = &word.text[words->position + 1];
+        words->position = 0;
+        ++words->index;
+        state->optind = visible_index(*words, argc);
+        return static_cast<unsigned char>(letter);
+    }
+
+    const size_t at = letter == ':' ? std::string::npos : option_letters.find(letter);
+    const bool takes_argument =
+        at != std::string::npos && at + 1 < option_letters.size() && option_letters[at + 1] == ':';
+    int result = at == std::string::npos ? GETOPT1_UNKNOWN : static_cast<unsigned char>(letter);
+
+    if (takes_argument) {
+        if (!rest.empty()) {
+            state->optarg = &word.text[words->position + 1];
+            ++words->index;
+        } else if (words->index + 1 < words->list.size()) {
+            ++words->index;
+            state->optarg = &words->list[words->index].text[0];
+            ++words->index;
+        } else {
+            ++words->index;  // argument missing at the end of the line
+            result = GETOPT1_UNKNOWN;
+        }
+        words->position = 0;
+    } else if (rest.empty()) {
+        words->position = 0;
+        ++words->index;
+    } else {
+        ++words->position;  // grouped letters: "-sp" is "-s -p"
+    }
+    state->optind = visible_index(*words, argc);
+    return result;
+}
+
+}  // extern "C"
