@@ -1,0 +1,66 @@
+// Where the library's definition files are found.
+#include "definition_files.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "velmor.h"
+
+#ifndef VELMOR_BUILD_DATA_DIR
+#define VELMOR_BUILD_DATA_DIR ""
+#endif
+#ifndef VELMOR_INSTALL_DATA_DIR
+#define VELMOR_INSTALL_DATA_DIR ""
+#endif
+
+namespace velmor {
+
+namespace {
+
+std::string join(const std::string &directory, const std::string &name) {
+    if (directory.empty() || directory.back() == '/') return directory + name;
+    return directory + "/" + name;
+}
+
+bool is_regular_file(const std::string &path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string existing(const std::string &directory, const std::string &name) {
+    if (directory.empty()) return std::string();
+    const std::string path = join(directory, name);
+    return is_regular_file(path) ? path : std::string();
+}
+
+}  // namespace
+
+std::string find_definition_file(const std::string &name) {
+    if (name.empty()) return std::string();
+    const char *variable = std::getenv("VELMOR_DEF_PATH");
+    if (variable && *variable) return existing(variable, name);
+    // The build tree is the fallback so that programs run before install.
+    for (const char *directory : {VELMOR_INSTALL_DATA_DIR, VELMOR_BUILD_DATA_DIR}) {
+        std::string path = existing(directory, name);
+        if (!path.empty()) return path;
+    }
+    return std::string();
+}
+
+}  // namespace velmor
+
+extern "C" int16_t getDICOMdeffilefromenvpath(const char *file_name, char *path, int size) {
+    if (!path || size <= 0) return 1;
+    path[0] = '\0';
+    if (!file_name) return 1;
+    try {
+        const std::string found = velmor::find_definition_file(file_name);
+        // A cut path would name another file: give none rather than part of it.
+        if (found.empty() || found.size() >= size_t(size)) return 1;
+        std::memcpy(path, found.c_str(), found.size() + 1);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
