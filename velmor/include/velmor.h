@@ -368,6 +368,55 @@ VELMOR_EXPORT char *path_concat(const char *directory, const char *name, int fla
 VELMOR_EXPORT int bigendian(void);
 VELMOR_EXPORT void swapbytes(void *address, int width);
 
+/* ------------------------------------------------------------------------ */
+/* Codec map and codec-library loader; file masks and directory walk         */
+/* (the same implementation is exported by velmor1)                          */
+/* ------------------------------------------------------------------------ */
+/* One line of a codec map: four texts owned by the entry. */
+typedef struct CodecMapEntry {
+    char *uid;     /* transfer-syntax UID */
+    char *codec;   /* codec name */
+    char *library; /* plug-in library word, or "builtin" */
+    char *fourth;  /* stored, not read by any lookup */
+} CodecMapEntry;
+
+/* A codec map, in the caller's storage: set up by initCodecMap. */
+typedef struct CodecMap {
+    CodecMapEntry **entries; /* in the order they were added */
+    int32_t count;
+} CodecMap;
+
+VELMOR_EXPORT void initCodecMap(CodecMap *map);
+/* Reads "defcodec.map" from the definition directory, then "usrcodec.map";
+ * 0, or 2 when the default codec map cannot be read. */
+VELMOR_EXPORT int32_t loadCodecMap(CodecMap *map);
+/* The codec name of the first entry for the UID (points into the map), or null. */
+VELMOR_EXPORT const char *getNameForUID(const CodecMap *map, const char *uid);
+VELMOR_EXPORT void freeCodecMap(CodecMap *map);
+/* Loads the plug-ins of the first n codec names: 0; 1 a null name; 1000+i no
+ * map entry; 2000+i library not loadable or without LibraryInit; 3000+i the
+ * same from the directory; 4000+i LibraryInit failed. */
+VELMOR_EXPORT int32_t init_DynamicCodecLibraries(AppData *app, const CodecMap *map,
+                                                 const char *const *codecs,
+                                                 const char *const *parameters, int32_t n,
+                                                 const char *directory);
+
+/* Entry types of dir_open */
+enum { DIR_FILES = 0, DIR_DIRECTORIES = 1, DIR_ANY = 2 };
+
+/* Next mask from a list of extensions cut up in place: 0, 1 null mask
+ * buffer, 2 list exhausted. */
+VELMOR_EXPORT int32_t nextfilemask(char *mask, const char *base, char **cursor, char separator);
+/* First wanted entry of the directory matching the mask, or null. One walk
+ * at a time for the whole library. */
+VELMOR_EXPORT const char *dir_open(char *directory, const char *mask, const char *excluded_suffix,
+                                   int32_t type);
+VELMOR_EXPORT const char *dir_next(void);
+VELMOR_EXPORT void dir_close(void);
+/* A new text "directory/name" (the caller frees it); one trailing '/' of the
+ * directory is removed from the directory text itself, except for the root. */
+VELMOR_EXPORT char *dir_concat(char *directory, const char *name);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
