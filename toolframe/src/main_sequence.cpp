@@ -1,0 +1,36 @@
+// The main sequence of the small tools: records, options, log, work, end.
+#include "toolframe/frame.h"
+
+namespace toolframe {
+
+ToolState &tool_state() {
+    static ToolState state;
+    return state;
+}
+
+int run_tool(const ToolTexts &texts, const ToolHooks &hooks, int argc, char **argv) {
+    ToolState &state = tool_state();
+    state.texts = &texts;
+    init_AppData(&state.app, texts.tool_name, tool_version, state.version_line);
+    if (hooks.after_init) hooks.after_init(state);
+
+    if (parseCommandLine(argc, argv, hooks) != 0)
+        log_abort(state.log_handle(), texts.scan_failure_text);
+
+    state.app.log_handle =
+        log_start(&state.app, state.log_name ? state.log_name->c_str() : nullptr,
+                  state.version_line, state.verbosity_mask, 0, argc, argv);
+    if (hooks.after_log_start) hooks.after_log_start(state);
+
+    if (hooks.work && hooks.work(state) != 0)
+        log_abort(state.log_handle(), texts.work_failure_text);
+
+    if (hooks.end_calls) hooks.end_calls(state);
+    state.input_name.reset();
+    state.output_name.reset();
+    state.log_name.reset();
+    done_AppData(&state.app);
+    return 0;
+}
+
+}  // namespace toolframe
