@@ -1,0 +1,241 @@
+#include "image_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "image_path.h"
+#include "output_file.h"
+
+namespace tarvik {
+namespace {
+
+const char MISSING_DETECTORS[] = "Error: Could not find Number of Detectors\n";
+const char MISSING_PHASES[] = "Error: Could not find Number of Phases\n";
+const char MISSING_INTERVALS[] = "Error: Could not find Number of Time Slots\n";
+const char NOT_SUPPORTED[] = "Error: Not supported yet.\n";
+
+// The value of an index entry when it lies in 1..limit.
+std::optional<uint32_t> in_range(const IndexVector &vector, uint32_t frame, uint32_t limit) {
+    auto value = vector.entry(frame);
+    if (!value || *value < 1 || *value > limit) return std::nullopt;
+    return value;
+}
+
+struct Keyed {
+    uint64_t key;
+    uint32_t frame;
+};
+
+// Stable order by key: frames with equal keys keep object order, which is
+// what looping over the keys and then over the frames gives.
+std::vector<uint32_t> sorted_by_key(std::vector<Keyed> keyed) {
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    std::vector<uint32_t> frames;
+    frames.reserve(keyed.size());
+    for (const Keyed &k : keyed) frames.push_back(k.frame);
+    return frames;
+}
+
+uint64_t pack(uint32_t a, uint32_t b = 0, uint32_t c = 0) {
+    return (uint64_t(a) << 32) | (uint64_t(b & 0xFFFF) << 16) | (c & 0xFFFF);
+}
+
+std::optional<uint32_t> count_element(const NmObject &object, uint16_t element) {
+    auto value = object.find(0x0054, element);
+    if (!value) return std::nullopt;
+    auto number = first_u16(*value);
+    if (!number) return std::nullopt;
+    return *number;
+}
+
+}  // namespace
+
+FrameOrderResult order_frames(const StudyKind &kind, uint32_t windows, const NmFrameIndex &index,
+                              uint32_t frames, const OrderCounts &counts) {
+    FrameOrderResult result;
+    std::vector<Keyed> keyed;
+    const IndexVector &ew = index.energy_window;
+    const IndexVector &det = index.detector;
+    const uint16_t selected = index.selected_detector;
+
+    auto need = [&result](const std::optional<uint32_t> &count, const char *message) {
+        if (!count) result.error = message;
+        return count.has_value();
+    };
+
+    switch (kind.study_type) {
+    case STUDY_STATIC:
+        for (uint32_t n = 1; n <= frames; ++n) {
+            auto w = in_range(ew, n, windows);
+            if (w && det.matches(n, selected)) keyed.push_back({pack(*w), n});
+        }
+        break;
+    case STUDY_DYNAMIC:
+        if (!need(counts.phases, MISSING_PHASES)) return result;
+        for (uint32_t n = 1; n <= frames; ++n) {
+            auto w = in_range(ew, n, windows);
+            auto p = in_range(index.phase, n, *counts.phases);
+            if (w && p && det.matches(n, selected)) keyed.push_back({pack(*w, *p), n});
+        }
+        break;
+    case STUDY_GATED:
+        if (!need(counts.intervals, MISSING_INTERVALS)) return result;
+        for (uint32_t n = 1; n <= frames; ++n) {
+            auto w = in_range(ew, n, windows);
+            auto r = in_range(index.rr_interval, n, *counts.intervals);
+            if (w && r && det.matches(n, selected)) keyed.push_back({pack(*w, *r), n});
+        }
+        break;
+    case STUDY_SPECT:
+        if (!need(counts.detectors, MISSING_DETECTORS)) return result;
+        if (kind.tomo_kind == TOMO_RECONSTRUCTED) {
+            for (uint32_t n = 1; n <= frames; ++n) result.order.frames.push_back(n);
+            result.ok = true;
+            return result;
+        }
+        for (uint32_t n = 1; n <= frames; ++n) {
+            auto w = in_range(ew, n, windows);
+            auto d = in_range(det, n, *counts.detectors);
+            if (w && d) keyed.push_back({pack(*w, *d), n});
+        }
+        break;
+    case STUDY_GATED_SPECT:
+        if (!need(counts.detectors, MISSING_DETECTORS)) return result;
+        if (!need(counts.intervals, MISSING_INTERVALS)) return result;
+        if (kind.tomo_kind == TOMO_RECONSTRUCTED) {
+            for (uint32_t n = 1; n <= frames; ++n) {
+                auto r = in_range(index.rr_interval, n, *counts.intervals);
+                if (r) keyed.push_back({pack(*r), n});
+            }
+            result.order.frames = sorted_by_key(std::move(keyed));
+            result.order.repeat = windows;
+            result.ok = true;
+            return result;
+        }
+        for (uint32_t n = 1; n <= frames; ++n) {
+            auto w = in_range(ew, n, windows);
+            auto r = in_range(index.rr_interval, n, *counts.intervals);
+            auto d = in_range(det, n, *counts.detectors);
+            if (w && r && d) keyed.push_back({pack(*w, *r, *d), n});
+        }
+        break;
+    default:
+        result.error = NOT_SUPPORTED;
+        return result;
+    }
+    result.order.frames = sorted_by_key(std::move(keyed));
+    result.ok = true;
+    return result;
+}
+
+void samples_to_big_endian(uint8_t *bytes, size_t length, uint16_t bits_allocated) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    (void)bytes;
+    (void)length;
+    (void)bits_allocated;
+#else
+    if (bits_allocated == 16) {
+        for (size_t at = 0; at + 1 < length; at += 2) std::swap(bytes[at], bytes[at + 1]);
+    } else if (bits_allocated == 32) {
+        for (size_t at = 0; at + 3 < length; at += 4) {
+            std::swap(bytes[at], bytes[at + 3]);
+            std::swap(bytes[at + 1], bytes[at + 2]);
+        }
+    }
+#endif
+}
+
+int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
+                         const StudyKind &kind, const NmFrameIndex &index,
+                         const std::string &header_name) {
+    const std::string image_path = make_image_path(header_name).path;
+    OutputFile file;
+    if (!file.create(image_path)) {
+        std::fputs("Could not create output image file.\n", stderr);
+        std::fputs("Program exit.\n", stderr);
+        return -1;
+    }
+    // Every failure below still leaves the (empty or partial) file in place,
+    // so a user sees how far the run got; only a failed write keeps the old.
+    auto finish = [&file, &image_path](int16_t status) -> int16_t {
+        std::string error;
+        if (!file.finish(&error)) {
+            std::fprintf(stderr, "Error: Could not write output image file %s: %s\n",
+                         image_path.c_str(), error.c_str());
+            return -1;
+        }
+        return status;
+    };
+
+    PixelData pixel_data = object.pixel_data();
+    if (pixel_data.state == PixelDataState::absent) {
+        std::fputs("No Image in the DICOM IOD\n", stderr);
+        return finish(-1);
+    }
+    if (pixel_data.state == PixelDataState::no_descriptor) {
+        std::fputs("Error: The Pixel Data element holds no image.\n", stderr);
+        return finish(-1);
+    }
+    const PixelDataDescriptor &descriptor = *pixel_data.descriptor;
+
+    std::string error;
+    std::unique_ptr<FrameSource> source = object.open_frames(descriptor, &error);
+    if (!source) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return finish(-1);
+    }
+    std::vector<uint8_t> frame_buffer;
+    try {
+        frame_buffer.resize(descriptor.frame_length);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Could not allocate memory for frame.\n", stderr);
+        return finish(-1);
+    }
+
+    OrderCounts order_counts;
+    if (kind.study_type == STUDY_DYNAMIC) order_counts.phases = count_element(object, 0x0031);
+    if (kind.study_type == STUDY_GATED) order_counts.intervals = count_element(object, 0x0061);
+    if (kind.study_type == STUDY_SPECT || kind.study_type == STUDY_GATED_SPECT)
+        order_counts.detectors = count_element(object, 0x0021);
+    if (kind.study_type == STUDY_GATED_SPECT)
+        order_counts.intervals = count_element(object, 0x0061);
+
+    FrameOrderResult order;
+    try {
+        order = order_frames(kind, counts.windows, index, usable_frames(index.frames, descriptor),
+                             order_counts);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Could not allocate memory for frame.\n", stderr);
+        return finish(-1);
+    }
+    if (!order.ok) {
+        std::fputs(order.error.c_str(), stderr);
+        return finish(-1);
+    }
+
+    const bool reorder_bytes = descriptor.image.bits_allocated == 16 ||
+                               descriptor.image.bits_allocated == 32;
+    for (uint32_t pass = 0; pass < order.order.repeat; ++pass) {
+        for (uint32_t n : order.order.frames) {
+            const uint8_t *pixels = source->frame(n);
+            if (!pixels) {
+                std::fprintf(stderr, "Error: Could not read frame %u of the pixel data.\n", n);
+                return finish(-1);
+            }
+            const uint8_t *out = pixels;
+            if (reorder_bytes) {
+                std::memcpy(frame_buffer.data(), pixels, frame_buffer.size());
+                samples_to_big_endian(frame_buffer.data(), frame_buffer.size(),
+                                      descriptor.image.bits_allocated);
+                out = frame_buffer.data();
+            }
+            if (!file.write(out, frame_buffer.size())) return finish(-1);
+        }
+    }
+    return finish(0);
+}
+
+}  // namespace tarvik

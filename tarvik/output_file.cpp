@@ -1,0 +1,100 @@
+#include "output_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+// Files are created with the permissions fopen would give them.
+mode_t creation_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { abandon(); }
+
+bool OutputFile::create(const std::string &target) {
+    abandon();
+    target_ = target;
+    std::vector<char> name(target.begin(), target.end());
+    const char suffix[] = ".tmp-XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    int descriptor = mkstemp(name.data());
+    if (descriptor < 0) return false;
+    temporary_ = name.data();
+    if (fchmod(descriptor, creation_mode()) != 0 ||
+        (stream_ = fdopen(descriptor, "w+")) == nullptr) {
+        int saved = errno;
+        close(descriptor);
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        errno = saved;
+        return false;
+    }
+    write_failed_ = false;
+    return true;
+}
+
+bool OutputFile::write(const void *bytes, size_t length) {
+    if (!stream_ || write_failed_) return false;
+    if (length != 0 && std::fwrite(bytes, 1, length, stream_) != length) {
+        write_failed_ = true;
+        write_errno_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::finish(std::string *error) {
+    if (!stream_) {
+        *error = "the file was not created";
+        return false;
+    }
+    if (!write_failed_ && std::ferror(stream_)) {
+        write_failed_ = true;
+        write_errno_ = EIO;
+    }
+    FILE *stream = stream_;
+    stream_ = nullptr;
+    int closed = std::fclose(stream);
+    if (!write_failed_ && closed != 0) {
+        write_failed_ = true;
+        write_errno_ = errno;
+    }
+    if (write_failed_) {
+        *error = std::strerror(write_errno_ ? write_errno_ : EIO);
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        return false;
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        *error = std::strerror(errno);
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void OutputFile::abandon() {
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+}  // namespace tarvik
