@@ -1,0 +1,164 @@
+// Reading an ACR-NEMA 2.0 file into an object. Every length is checked
+// against what remains of the file before anything is allocated or
+// referenced; the pixel data stays in the file, referenced by position.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+
+#include "acr_internal.h"
+
+using namespace acrnema;
+
+namespace {
+
+struct File {
+    FILE *stream = nullptr;
+    ~File() {
+        if (stream) std::fclose(stream);
+    }
+};
+
+uint16_t read_u16(const unsigned char *bytes, int32_t from, int32_t host) {
+    unsigned char copy[2] = {bytes[0], bytes[1]};
+    acr_swap_value(copy, ACR_VR_BI, 2, from, host);
+    uint16_t value;
+    std::memcpy(&value, copy, 2);
+    return value;
+}
+
+uint32_t read_u32(const unsigned char *bytes, int32_t from, int32_t host) {
+    unsigned char copy[4];
+    std::memcpy(copy, bytes, 4);
+    acr_swap_value(copy, ACR_VR_BD, 4, from, host);
+    uint32_t value;
+    std::memcpy(&value, copy, 4);
+    return value;
+}
+
+// Bytes per pixel sample from (0028,0100) read so far; 2 when it is absent
+// or holds no 16-bit number.
+int16_t bytes_per_sample(const AcrObject *object) {
+    for (const AcrNode *node = object->root->first_child; node; node = node->next) {
+        if (!is_tag(node, 0x0028, 0x0100)) continue;
+        if (!node->element.value || node->element.length < 2) return 2;
+        uint16_t bits;
+        std::memcpy(&bits, node->element.value, 2);
+        return int16_t(bits / 8);
+    }
+    return 2;
+}
+
+enum class Step { next, fail };
+
+Step read_pixel_data(AcrObject *object, AcrElement &element, FILE *stream, const char *path,
+                     off_t position, off_t remaining, int32_t file_type) {
+    // Pixel bytes past the end of the file, or beyond what a reference can
+    // address, are refused rather than referenced.
+    const uint32_t pixel_length = element.length;
+    if (off_t(pixel_length) > remaining || position > INT32_MAX) return Step::fail;
+    auto *reference = static_cast<AcrPixelRef *>(std::calloc(1, sizeof(AcrPixelRef)));
+    if (reference) {
+        std::strncpy(reference->file, path, ACR_PIXEL_FILE_SIZE - 1);
+        reference->offset = int32_t(position);
+        reference->length = pixel_length;
+        reference->bytes_per_sample = bytes_per_sample(object);
+        reference->byte_order = file_type;
+        element.value = reference;
+        element.length = sizeof(AcrPixelRef);
+        element.pixel_reference = 1;
+    } else {
+        element.length = 0;  // kept without value; the bytes are skipped all the same
+    }
+    try {
+        append_node(object, make_node(element));
+    } catch (...) {
+        std::free(element.value);
+        return Step::fail;
+    }
+    if (fseeko(stream, position + off_t(pixel_length), SEEK_SET) != 0) return Step::fail;
+    return Step::next;
+}
+
+}  // namespace
+
+extern "C" int16_t acr_object_read(const char *path, AcrObject **object) {
+    int32_t &current = current_byte_order();
+    if (!path || !object || std::strlen(path) >= ACR_PIXEL_FILE_SIZE) {
+        // The pixel reference could not name the file.
+        current = ACR_ORDER_UNKNOWN;
+        return 1;
+    }
+    const int32_t file_type = acr_byte_order(path);
+    current = file_type;
+    if (file_type == ACR_ORDER_UNKNOWN) return 1;
+    const int32_t host = acr_host_order();
+
+    File file;
+    file.stream = std::fopen(path, "rb");
+    if (!file.stream) {
+        current = ACR_ORDER_UNKNOWN;
+        return 1;
+    }
+    FILE *stream = file.stream;
+    const int64_t file_length = acr_file_length(stream);
+    if (file_length < 0) return 1;
+    if (acr_object_new(object) != 0) return 1;
+    AcrObject *target = *object;
+
+    for (;;) {
+        unsigned char head[8];
+        const size_t got = std::fread(head, 1, sizeof head, stream);
+        if (got < 4) break;           // no further tag
+        if (got < sizeof head) return 1;  // the file ends inside a length
+        AcrElement element = {};
+        element.byte_order = file_type;
+        element.group = read_u16(head, file_type, host);
+        element.element = read_u16(head + 2, file_type, host);
+        acr_def_vr(element.group, element.element, &element.vr);
+        element.length = read_u32(head + 4, file_type, host);
+
+        const off_t position = ftello(stream);
+        if (position < 0) return 1;
+        const off_t remaining = off_t(file_length) - position;
+
+        if (element.group == kPixelGroup && element.element == kPixelElement &&
+            element.length != 0) {
+            if (element.length == 0xFFFFFFFFu) return 1;
+            const Step step =
+                read_pixel_data(target, element, stream, path, position, remaining, file_type);
+            if (step == Step::fail) return 1;
+            continue;
+        }
+
+        // Undefined lengths and values that run past the end end the read;
+        // only the pad byte of an odd length may be missing at the very end.
+        if (element.length == 0xFFFFFFFFu) return 1;
+        if (off_t(element.length) > remaining) return 1;
+        void *value = nullptr;
+        if (element.length != 0) {
+            value = acr_value_alloc(&element);  // an odd length becomes even
+            if (!value) return 1;
+            const size_t wanted = size_t(element.length);
+            const size_t available = size_t(remaining) < wanted ? size_t(remaining) : wanted;
+            if (std::fread(value, 1, available, stream) != available) {
+                std::free(value);
+                return 1;
+            }
+            element.value = value;
+            acr_swap_value(value, element.vr, element.length, file_type, host);
+        }
+        // Group lengths and lengths to end are computed anew by the save.
+        if (element.element == 0x0000 || element.element == 0x0001) {
+            std::free(value);
+            continue;
+        }
+        try {
+            append_node(target, make_node(element));
+        } catch (...) {
+            std::free(value);
+            return 1;
+        }
+    }
+    return 0;
+}
