@@ -1,11 +1,13 @@
 // The tag dictionary: loading the dictionary file and looking tags up.
 #include "dictionary.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <vector>
+#include <sstream>
+#include <string_view>
 
 #include "app_state.h"
 #include "definition_files.h"
@@ -58,9 +60,9 @@ bool parse_hex_u32(const std::string &text, uint32_t *value) {
 }
 
 // A tag text of eight characters, hexadecimal digits or 'x' for any digit.
-bool parse_tag_pattern(const std::string &text, uint32_t *value, uint32_t *mask) {
+bool parse_tag_pattern(std::string_view text, uint32_t *value, uint32_t *mask) {
     if (text.size() != 8) return false;
-    std::string digits = text;
+    std::string digits(text);
     uint32_t m = 0;
     for (size_t i = 0; i < 8; ++i) {
         m <<= 4;
@@ -73,19 +75,6 @@ bool parse_tag_pattern(const std::string &text, uint32_t *value, uint32_t *mask)
     if (!parse_hex_u32(digits, value)) return false;
     *mask = m;
     return true;
-}
-
-std::vector<std::string> split_tabs(const std::string &line, size_t max_fields) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (fields.size() + 1 < max_fields) {
-        size_t tab = line.find('\t', start);
-        if (tab == std::string::npos) break;
-        fields.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-    fields.push_back(line.substr(start));
-    return fields;
 }
 
 TagEntry make_fixed_entry(uint32_t tag, const char *vr, const char *name, const char *keyword) {
@@ -163,28 +152,51 @@ std::shared_ptr<const Dictionary> Dictionary::load(const std::string &path, std:
     };
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(path + ": cannot open the tag dictionary: " + std::strerror(errno));
+    // One read and views into it: programs load the dictionary at every start.
+    std::string text;
+    {
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        if (in.bad()) return fail(path + ": read error");
+        text = buffer.str();
+    }
 
     auto dictionary = std::make_shared<Dictionary>();
-    std::string line;
+    dictionary->entries_.reserve(6000);
+    const std::string_view all(text);
     unsigned long line_number = 0;
-    while (std::getline(in, line)) {
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
         ++line_number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> fields = split_tabs(line, 6);
+
         auto bad_line = [&](const char *what) {
             return fail(path + ": line " + std::to_string(line_number) + ": " + what);
         };
-        if (fields.size() != 6) return bad_line("expected six tab-separated fields");
+        // Six fields; the last (the name) runs to the end of the line.
+        std::array<std::string_view, 6> fields;
+        size_t count = 0;
+        while (count < 5) {
+            const size_t tab = line.find('\t');
+            if (tab == std::string_view::npos) break;
+            fields[count++] = line.substr(0, tab);
+            line.remove_prefix(tab + 1);
+        }
+        if (count != 5) return bad_line("expected six tab-separated fields");
+        fields[5] = line;
+
         uint32_t value = 0, mask = 0;
         if (!parse_tag_pattern(fields[0], &value, &mask)) return bad_line("bad tag");
-
         TagEntry entry;
         entry.tag = value;
-        entry.vr = fields[1] == "NONE" ? std::string() : fields[1];
+        entry.vr = fields[1] == "NONE" ? std::string() : std::string(fields[1]);
         entry.vm = fields[2];
         entry.retired = fields[3] == "R";
-        entry.keyword = fields[4] == "-" ? std::string() : fields[4];
+        entry.keyword = fields[4] == "-" ? std::string() : std::string(fields[4]);
         entry.name = fields[5];
         entry.value_vr_code = vr_code_of_text(entry.vr, entry.vm);
         if (entry.value_vr_code == VR_UNKNOWN) return bad_line("unknown value representation");
@@ -198,7 +210,6 @@ std::shared_ptr<const Dictionary> Dictionary::load(const std::string &path, std:
             dictionary->repeaters_.push_back({mask, value, any_group, std::move(entry)});
         }
     }
-    if (in.bad()) return fail(path + ": read error");
     if (dictionary->entries_.empty()) return fail(path + ": no entries in the tag dictionary");
     return dictionary;
 }
