@@ -1,0 +1,533 @@
+// The DICOM reader: bytes of a file to an element tree (see reader.h).
+#include "reader.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "dictionary.h"
+#include "mapped_file.h"
+#include "object_state.h"
+#include "pixel_descriptor.h"
+#include "tree.h"
+#include "value_representation.h"
+
+namespace velmor {
+namespace {
+
+constexpr uint32_t PIXEL_DATA_TAG = 0x7FE00010;
+constexpr size_t PREAMBLE_SIZE = 128;
+
+struct Syntax {
+    bool explicit_vr = true;
+    bool little_endian = true;
+    int32_t code = TS_EXPLICIT_VR_LITTLE_ENDIAN;
+    std::string uid = UID_EXPLICIT_VR_LITTLE_ENDIAN;
+};
+
+Syntax implicit_little() {
+    return {false, true, TS_IMPLICIT_VR_LITTLE_ENDIAN, UID_IMPLICIT_VR_LITTLE_ENDIAN};
+}
+
+struct ElementHeader {
+    uint16_t group = 0;
+    uint16_t element = 0;
+    char vr[3] = {0, 0, 0}; // read in explicit VR, else empty
+    uint32_t length = 0;
+    size_t value_position = 0;
+};
+
+struct NodeDeleter {
+    void operator()(ElementNode *node) const { free_subtree(node); }
+};
+using NodePtr = std::unique_ptr<ElementNode, NodeDeleter>;
+
+bool is_vr_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+
+bool looks_explicit(const uint8_t *at) {
+    const char vr[2] = {char(at[4]), char(at[5])};
+    return is_vr_letter(at[4]) && is_vr_letter(at[5]) && is_known_vr(vr);
+}
+
+std::string trimmed_uid(const ElementNode *node) {
+    if (!node || !node->value) return {};
+    std::string uid(static_cast<const char *>(node->value), node->length);
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.pop_back();
+    return uid;
+}
+
+class DicomReader {
+public:
+    DicomReader(const AppData *app, const uint8_t *data, size_t size, std::string file_name)
+        : app_(app), data_(data), size_(size), file_name_(std::move(file_name)) {}
+
+    bool read(ReadResult *result);
+    const std::string &error() const { return error_; }
+
+private:
+    bool fail(size_t at, const std::string &what) {
+        if (error_.empty()) error_ = file_name_ + ": " + what + " at offset " + std::to_string(at);
+        return false;
+    }
+
+    uint16_t u16(size_t at, bool little) const {
+        return little ? uint16_t(data_[at] | data_[at + 1] << 8) : uint16_t(data_[at] << 8 | data_[at + 1]);
+    }
+    uint32_t u32(size_t at, bool little) const {
+        const uint32_t a = data_[at], b = data_[at + 1], c = data_[at + 2], d = data_[at + 3];
+        return little ? (a | b << 8 | c << 16 | d << 24) : (a << 24 | b << 16 | c << 8 | d);
+    }
+
+    bool read_header(size_t position, size_t end, const Syntax &syntax, ElementHeader *header);
+    bool read_meta_header(ElementNode *root, size_t *position, int32_t *meta_code);
+    bool detect_raw_syntax(size_t position, Syntax *syntax);
+    void correct_vr_form(size_t position, Syntax *syntax) const;
+
+    // Reads elements into `parent` from *position up to `end`. With
+    // `until_delimiter` the level ends at an item delimiter (consumed) and
+    // reaching `end` first is an error.
+    bool read_elements(ElementNode *parent, size_t *position, size_t end, const Syntax &syntax,
+                       int depth, bool until_delimiter, bool top_level);
+    bool read_element(ElementNode *parent, const ElementHeader &header, size_t *position,
+                      size_t end, const Syntax &syntax, int depth);
+    bool read_sequence(ElementNode *sequence, size_t *position, size_t end, uint32_t length,
+                       const Syntax &syntax, int depth);
+    // Tries to read a defined-length value as a sequence; on failure nothing
+    // of the attempt remains and the value is read as bytes instead.
+    bool try_sequence(ElementNode *node, size_t position, uint32_t length, const Syntax &syntax,
+                      int depth);
+    bool read_value(ElementNode *node, const ElementHeader &header, size_t end, const Syntax &syntax);
+    bool read_native_pixels(ElementNode *node, const ElementHeader &header, size_t end,
+                            const Syntax &syntax);
+    bool read_encapsulated_pixels(ElementNode *node, size_t *position, const Syntax &syntax);
+
+    const TagEntry *entry_of(uint16_t group, uint16_t element) const {
+        return lookup_tag(app_, tag_key(group, element));
+    }
+
+    const AppData *app_;
+    const uint8_t *data_;
+    size_t size_;
+    std::string file_name_;
+    std::string error_;
+    Syntax dataset_syntax_;
+    std::vector<PixelSource> pixels_;
+};
+
+bool DicomReader::read_header(size_t position, size_t end, const Syntax &syntax,
+                              ElementHeader *header) {
+    if (end - position < 8) return fail(position, "element header runs past the end of its data");
+    const bool little = syntax.little_endian;
+    header->group = u16(position, little);
+    header->element = u16(position + 2, little);
+    header->vr[0] = 0;
+    if (header->group == ITEM_GROUP || !syntax.explicit_vr) {
+        // Items and delimiters have no VR in any syntax.
+        header->length = u32(position + 4, little);
+        header->value_position = position + 8;
+        return true;
+    }
+    const uint8_t *vr = data_ + position + 4;
+    if (!is_vr_letter(vr[0]) || !is_vr_letter(vr[1]))
+        return fail(position, "invalid value representation");
+    header->vr[0] = char(vr[0]);
+    header->vr[1] = char(vr[1]);
+    // VRs unknown to us are read with a 32-bit length, like every VR added to
+    // the standard since the short forms were fixed.
+    if (has_long_length(header->vr) || !is_known_vr(header->vr)) {
+        if (end - position < 12) return fail(position, "element header runs past the end of its data");
+        header->length = u32(position + 8, little);
+        header->value_position = position + 12;
+    } else {
+        header->length = u16(position + 6, little);
+        header->value_position = position + 8;
+    }
+    return true;
+}
+
+bool DicomReader::read_meta_header(ElementNode *root, size_t *position, int32_t *meta_code) {
+    Syntax meta;
+    // Some writers put the meta header in implicit VR; read it as it is.
+    if (size_ - *position >= 8 && !looks_explicit(data_ + *position)) meta = implicit_little();
+    *meta_code = meta.code;
+    while (size_ - *position >= 8 && u16(*position, true) == 0x0002) {
+        ElementHeader header;
+        if (!read_header(*position, size_, meta, &header)) return false;
+        if (!read_element(root, header, position, size_, meta, 0)) return false;
+    }
+    return true;
+}
+
+// A data set without preamble and meta header: find its byte order and VR
+// form from the first element, whose group must be a small one.
+bool DicomReader::detect_raw_syntax(size_t position, Syntax *syntax) {
+    if (size_ - position < 8) return fail(position, "too short to be a DICOM file");
+    const uint16_t group_little = u16(position, true);
+    const uint16_t group_big = u16(position, false);
+    bool little;
+    if (group_little == group_big) {
+        // Group 0000: tell the byte order by the smaller element number.
+        little = u16(position + 2, true) <= u16(position + 2, false);
+    } else {
+        little = group_little < group_big;
+    }
+    const uint16_t group = little ? group_little : group_big;
+    if (group > 0x00FF) return fail(position, "not a DICOM file (no preamble, no \"DICM\", no data set)");
+    const bool explicit_vr = looks_explicit(data_ + position);
+    if (!explicit_vr) {
+        const uint32_t length = u32(position + 4, little);
+        if (length != VELMOR_UNDEFINED_LENGTH && length > size_ - position - 8)
+            return fail(position, "not a DICOM file (first element does not fit in the file)");
+    }
+    if (little)
+        *syntax = explicit_vr ? Syntax{} : implicit_little();
+    else if (explicit_vr)
+        *syntax = {true, false, TS_EXPLICIT_VR_BIG_ENDIAN, UID_EXPLICIT_VR_BIG_ENDIAN};
+    else
+        // Implicit VR big endian has no UID of its own; report it by code.
+        *syntax = {false, false, TS_EXPLICIT_VR_BIG_ENDIAN, UID_EXPLICIT_VR_BIG_ENDIAN};
+    return true;
+}
+
+// Files whose data set is written in the other VR form than their transfer
+// syntax names exist in the wild; the first element tells which form it is.
+void DicomReader::correct_vr_form(size_t position, Syntax *syntax) const {
+    if (size_ - position < 8) return;
+    const bool explicit_vr = looks_explicit(data_ + position);
+    if (explicit_vr == syntax->explicit_vr) return;
+    syntax->explicit_vr = explicit_vr;
+    if (syntax->code != TS_ENCAPSULATED && syntax->little_endian) {
+        syntax->code = explicit_vr ? TS_EXPLICIT_VR_LITTLE_ENDIAN : TS_IMPLICIT_VR_LITTLE_ENDIAN;
+        syntax->uid = explicit_vr ? UID_EXPLICIT_VR_LITTLE_ENDIAN : UID_IMPLICIT_VR_LITTLE_ENDIAN;
+    }
+}
+
+bool DicomReader::read_elements(ElementNode *parent, size_t *position, size_t end,
+                                const Syntax &syntax, int depth, bool until_delimiter,
+                                bool top_level) {
+    while (*position < end) {
+        if (top_level && end - *position < 8) {
+            // A few trailing bytes after the last element: padding, ignored.
+            *position = end;
+            break;
+        }
+        ElementHeader header;
+        if (!read_header(*position, end, syntax, &header)) return false;
+        if (header.group == ITEM_GROUP) {
+            if (header.element == ITEM_DELIMITER) {
+                *position = header.value_position;
+                if (until_delimiter) return true;
+                continue; // a stray delimiter carries nothing
+            }
+            if (header.element == SEQUENCE_DELIMITER && until_delimiter) {
+                // An item closed by its sequence's delimiter: leave that to the sequence.
+                return true;
+            }
+            if (header.element == SEQUENCE_DELIMITER) {
+                *position = header.value_position;
+                continue;
+            }
+            return fail(*position, "item outside a sequence");
+        }
+        if (!read_element(parent, header, position, end, syntax, depth)) return false;
+    }
+    if (until_delimiter && !top_level) return fail(*position, "item without its delimiter before the end of its data");
+    return true;
+}
+
+bool DicomReader::read_element(ElementNode *parent, const ElementHeader &header, size_t *position,
+                               size_t end, const Syntax &syntax, int depth) {
+    NodePtr node(new_node(header.group, header.element));
+    if (!node) return fail(*position, "out of memory");
+    const TagEntry *entry = entry_of(header.group, header.element);
+    node->vr = entry ? entry->vr_code : VR_UNKNOWN;
+    std::memcpy(node->vr_text, header.vr, 3);
+    node->length = header.length;
+    const uint32_t tag = tag_key(header.group, header.element);
+    const bool dictionary_sq = entry && entry->vr.compare(0, 2, "SQ") == 0;
+    const std::string vr(header.vr);
+    ElementNode *raw = node.get();
+    append_child(parent, node.release());
+
+    if (tag == PIXEL_DATA_TAG && header.length == VELMOR_UNDEFINED_LENGTH) {
+        *position = header.value_position;
+        return read_encapsulated_pixels(raw, position, syntax);
+    }
+    if (tag == PIXEL_DATA_TAG && vr != "SQ") {
+        *position = header.value_position;
+        if (!read_native_pixels(raw, header, end, syntax)) return false;
+        *position += header.length;
+        return true;
+    }
+    if (header.length == VELMOR_UNDEFINED_LENGTH) {
+        // Only sequences may have an undefined length here; the items of an
+        // undefined-length UN are implicit VR little endian.
+        if (vr.empty()) std::memcpy(raw->vr_text, "SQ", 3);
+        *position = header.value_position;
+        const Syntax inner = (vr == "UN") ? implicit_little() : syntax;
+        return read_sequence(raw, position, end, header.length, inner, depth);
+    }
+    if (header.length > end - header.value_position)
+        return fail(*position, "value length " + std::to_string(header.length) +
+                                   " runs past the end of the file");
+    *position = header.value_position + header.length;
+    if (vr == "SQ") {
+        *position = header.value_position;
+        return read_sequence(raw, position, end, header.length, syntax, depth);
+    }
+    const bool starts_with_item = header.length >= 8 && u16(header.value_position, syntax.little_endian) == ITEM_GROUP &&
+                                  u16(header.value_position + 2, syntax.little_endian) == ITEM_ELEMENT;
+    if (!syntax.explicit_vr && dictionary_sq)
+        return try_sequence(raw, header.value_position, header.length, syntax, depth) ||
+               read_value(raw, header, end, syntax);
+    if (vr == "UN" && dictionary_sq && starts_with_item)
+        return try_sequence(raw, header.value_position, header.length, implicit_little(), depth) ||
+               read_value(raw, header, end, syntax);
+    if (!syntax.explicit_vr && starts_with_item && (!entry || entry->vr == "UN"))
+        return try_sequence(raw, header.value_position, header.length, syntax, depth) ||
+               read_value(raw, header, end, syntax);
+    return read_value(raw, header, end, syntax);
+}
+
+bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t length,
+                               const Syntax &syntax, int depth) {
+    const size_t pixels_before = pixels_.size();
+    const std::string error_before = error_;
+    size_t inner = position;
+    if (read_sequence(node, &inner, position + length, length, syntax, depth)) {
+        if (!node->vr_text[0]) std::memcpy(node->vr_text, "SQ", 3);
+        return true;
+    }
+    // Not a sequence after all: drop what the attempt built.
+    ElementNode *child = node->child;
+    while (child) {
+        ElementNode *next = child->next;
+        free_subtree(child);
+        child = next;
+    }
+    node->child = nullptr;
+    node->flags &= ~uint32_t(NODE_UNDEFINED_LENGTH);
+    pixels_.resize(pixels_before);
+    error_ = error_before;
+    return false;
+}
+
+bool DicomReader::read_sequence(ElementNode *sequence, size_t *position, size_t end,
+                                uint32_t length, const Syntax &syntax, int depth) {
+    if (depth >= MAX_SEQUENCE_DEPTH)
+        return fail(*position, "sequences nested deeper than " + std::to_string(MAX_SEQUENCE_DEPTH) + " levels");
+    const bool undefined = length == VELMOR_UNDEFINED_LENGTH;
+    if (undefined) sequence->flags |= NODE_UNDEFINED_LENGTH;
+    const size_t limit = undefined ? end : *position + length;
+    while (true) {
+        if (!undefined && *position == limit) return true;
+        if (limit - *position < 8)
+            return fail(*position, undefined ? "sequence without its delimiter before the end of the file"
+                                             : "sequence item runs past the end of its sequence");
+        const uint16_t group = u16(*position, syntax.little_endian);
+        const uint16_t element = u16(*position + 2, syntax.little_endian);
+        const uint32_t item_length = u32(*position + 4, syntax.little_endian);
+        const size_t item_start = *position;
+        *position += 8;
+        if (group == ITEM_GROUP && element == SEQUENCE_DELIMITER) {
+            if (undefined) return true;
+            continue; // a delimiter inside a defined length: nothing to keep
+        }
+        if (group != ITEM_GROUP || element != ITEM_ELEMENT)
+            return fail(item_start, "sequence holds something other than an item");
+        ElementNode *item = new_node(ITEM_GROUP, ITEM_ELEMENT);
+        if (!item) return fail(item_start, "out of memory");
+        item->vr = VR_NONE;
+        item->length = item_length;
+        append_child(sequence, item);
+        if (item_length == VELMOR_UNDEFINED_LENGTH) {
+            item->flags |= NODE_UNDEFINED_LENGTH;
+            if (!read_elements(item, position, limit, syntax, depth + 1, true, false)) return false;
+        } else {
+            // An item may run past a sequence length that was not updated when
+            // the item grew; other readers accept that, so the item is read to
+            // its own end (within the enclosing data) and ends the sequence.
+            const bool overruns = item_length > limit - *position;
+            if (item_length > end - *position)
+                return fail(item_start, "item length " + std::to_string(item_length) +
+                                            " runs past the end of its data");
+            if (!read_elements(item, position, *position + item_length, syntax, depth + 1, false, false))
+                return false;
+            if (overruns) return true;
+        }
+    }
+}
+
+bool DicomReader::read_value(ElementNode *node, const ElementHeader &header, size_t end,
+                             const Syntax &syntax) {
+    if (header.length > end - header.value_position)
+        return fail(header.value_position, "value length " + std::to_string(header.length) +
+                                               " runs past the end of the file");
+    if (!set_value_copy(node, data_ + header.value_position, header.length))
+        return fail(header.value_position, "out of memory");
+    if (!syntax.little_endian) {
+        char vr[2] = {header.vr[0], header.vr[1]};
+        if (!header.vr[0]) {
+            const TagEntry *entry = entry_of(header.group, header.element);
+            if (entry && entry->vr.size() >= 2) {
+                vr[0] = entry->vr[0];
+                vr[1] = entry->vr[1];
+            }
+        }
+        swap_value(static_cast<uint8_t *>(node->value), node->length, swap_width(vr));
+    }
+    return true;
+}
+
+bool DicomReader::read_native_pixels(ElementNode *node, const ElementHeader &header, size_t end,
+                                     const Syntax &syntax) {
+    if (header.length > end - header.value_position)
+        return fail(header.value_position, "pixel data length " + std::to_string(header.length) +
+                                               " runs past the end of the file");
+    PixelSource source;
+    source.node = node;
+    source.offset = header.value_position;
+    source.length = header.length;
+    source.ts_code = syntax.code;
+    source.ts_uid = dataset_syntax_.uid;
+    pixels_.push_back(std::move(source));
+    return true;
+}
+
+bool DicomReader::read_encapsulated_pixels(ElementNode *node, size_t *position, const Syntax &syntax) {
+    node->flags |= NODE_UNDEFINED_LENGTH;
+    PixelSource source;
+    source.node = node;
+    source.offset = *position;
+    source.encapsulated = true;
+    source.ts_code = TS_ENCAPSULATED;
+    source.ts_uid = dataset_syntax_.uid;
+    bool first_item = true;
+    size_t first_fragment_item = 0;
+    while (true) {
+        if (size_ - *position < 8)
+            return fail(*position, "encapsulated pixel data without their delimiter before the end of the file");
+        const uint16_t group = u16(*position, syntax.little_endian);
+        const uint16_t element = u16(*position + 2, syntax.little_endian);
+        const uint32_t length = u32(*position + 4, syntax.little_endian);
+        const size_t item_start = *position;
+        *position += 8;
+        if (group == ITEM_GROUP && element == SEQUENCE_DELIMITER) break;
+        if (group != ITEM_GROUP || element != ITEM_ELEMENT)
+            return fail(item_start, "encapsulated pixel data hold something other than an item");
+        if (length > size_ - *position)
+            return fail(item_start, "pixel data item length " + std::to_string(length) +
+                                        " runs past the end of the file");
+        const uint8_t *bytes = data_ + *position;
+        if (first_item) {
+            // The basic offset table: one 32-bit offset per frame.
+            for (uint32_t at = 0; at + 4 <= length; at += 4)
+                source.offset_table.push_back(u32(*position + at, syntax.little_endian));
+            first_item = false;
+        } else {
+            if (source.fragments.empty()) first_fragment_item = item_start;
+            PixelFragment fragment;
+            fragment.position = *position;
+            fragment.length = length;
+            fragment.item_offset = item_start - first_fragment_item;
+            fragment.starts_image =
+                (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) ||
+                (length >= 4 && bytes[0] == 0xFF && bytes[1] == 0x4F && bytes[2] == 0xFF && bytes[3] == 0x51) ||
+                (length >= 8 && std::memcmp(bytes, "\0\0\0\x0CjP  ", 8) == 0);
+            source.fragments.push_back(fragment);
+        }
+        *position += length;
+    }
+    source.length = *position - source.offset;
+    pixels_.push_back(std::move(source));
+    return true;
+}
+
+bool DicomReader::read(ReadResult *result) {
+    std::unique_ptr<DicomObject, void (*)(DicomObject *)> object(new_object(), free_object);
+    if (!object) return fail(0, "out of memory");
+    object->state->source_path = file_name_;
+    object->state->imported = true;
+    ElementNode *root = object->root;
+
+    size_t position = 0;
+    bool has_meta = false;
+    if (size_ >= PREAMBLE_SIZE + 4 && std::memcmp(data_ + PREAMBLE_SIZE, "DICM", 4) == 0) {
+        std::memcpy(object->preamble, data_, PREAMBLE_SIZE);
+        position = PREAMBLE_SIZE + 4;
+        has_meta = true;
+    } else if (size_ >= 4 && std::memcmp(data_, "DICM", 4) == 0) {
+        position = 4;
+        has_meta = true;
+    }
+
+    Syntax syntax;
+    std::string ts_uid;
+    int32_t meta_code = -1;
+    if (has_meta) {
+        if (!read_meta_header(root, &position, &meta_code)) return false;
+        ts_uid = trimmed_uid(find_child(root, 0x0002, 0x0010));
+        if (ts_uid.empty()) {
+            // No transfer syntax named: find it from the data set, if there is one.
+            if (size_ - position >= 8 && !detect_raw_syntax(position, &syntax)) return false;
+        } else if (ts_uid == UID_IMPLICIT_VR_LITTLE_ENDIAN) {
+            syntax = implicit_little();
+        } else if (ts_uid == UID_EXPLICIT_VR_LITTLE_ENDIAN) {
+            syntax = Syntax{};
+        } else if (ts_uid == UID_EXPLICIT_VR_BIG_ENDIAN) {
+            syntax = {true, false, TS_EXPLICIT_VR_BIG_ENDIAN, UID_EXPLICIT_VR_BIG_ENDIAN};
+        } else if (ts_uid == "1.2.840.10008.1.2.1.99") {
+            return fail(position, "deflated data sets are not supported");
+        } else {
+            syntax = {true, true, TS_ENCAPSULATED, ts_uid};
+        }
+        if (!ts_uid.empty()) syntax.uid = ts_uid;
+        correct_vr_form(position, &syntax);
+    } else {
+        if (!detect_raw_syntax(position, &syntax)) return false;
+    }
+    dataset_syntax_ = syntax;
+
+    if (!read_elements(root, &position, size_, syntax, 0, false, true)) return false;
+    for (const PixelSource &source : pixels_) {
+        std::string error;
+        if (!attach_pixel_descriptor(source, file_name_, &error)) return fail(source.offset, error);
+    }
+
+    result->object = object.release();
+    result->has_meta_header = has_meta;
+    result->meta_ts = meta_code;
+    result->dataset_ts = syntax.code;
+    result->ts_uid = ts_uid.empty() ? syntax.uid : ts_uid;
+    return true;
+}
+
+}  // namespace
+
+bool read_dicom_bytes(const AppData *app, const uint8_t *data, size_t size,
+                      const std::string &file_name, ReadResult *result) {
+    *result = ReadResult{};
+    try {
+        DicomReader reader(app, data, size, file_name);
+        if (size == 0) {
+            result->error = file_name + ": empty file";
+            return false;
+        }
+        if (reader.read(result)) return true;
+        result->error = reader.error();
+        return false;
+    } catch (const std::bad_alloc &) {
+        result->error = file_name + ": out of memory";
+        return false;
+    }
+}
+
+bool read_dicom_file(const AppData *app, const char *path, ReadResult *result) {
+    *result = ReadResult{};
+    MappedFile file;
+    if (!file.open(path, &result->error)) return false;
+    return read_dicom_bytes(app, file.data(), file.size(), path, result);
+}
+
+}  // namespace velmor

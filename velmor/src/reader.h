@@ -1,0 +1,57 @@
+// Reading DICOM files into element trees.
+//
+// Accepted inputs: a 128-byte preamble with "DICM" and a file meta header;
+// "DICM" and a meta header without preamble; a raw data set without either
+// (ACR-NEMA style), whose encoding is found from its first element. The meta
+// header is explicit VR little endian (implicit VR is tolerated). The data set
+// is read in the transfer syntax that (0002,0010) names: implicit VR little
+// endian, explicit VR little or big endian, or any encapsulated syntax
+// (explicit VR little endian). When the first data set element shows the
+// other VR form than the one named, the data set is read in the form it has.
+// Deflated data sets are refused with a message.
+//
+// The tree: meta elements and data set elements at the top level in file
+// order; sequences hold item nodes (FFFE,E000) that hold their elements;
+// delimiters are not kept. Every value is a malloc'd copy in host byte order
+// (big-endian files swapped by VR) followed by one zero byte. A node's `vr` is
+// the dictionary code of its tag (-1 when unknown), `vr_text` the two letters
+// read in explicit VR, or "SQ" for a sequence found in implicit VR. Sequence
+// and item nodes keep the length read (0xFFFFFFFF undefined, also flagged
+// NODE_UNDEFINED_LENGTH) and have no value. Sequences are recognised by their
+// VR, by the dictionary (implicit VR), by an undefined length (UN or implicit
+// VR: the items are read as implicit VR little endian for UN), and in implicit
+// VR for unknown tags whose value parses wholly as items. Pixel data at any
+// depth get a descriptor (see pixel_descriptor.h).
+//
+// Limits against hostile files: every length is checked against the bytes
+// that remain before anything is allocated or read; sequences nest at most
+// MAX_SEQUENCE_DEPTH deep; a failure leaves no object behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "velmor.h"
+
+namespace velmor {
+
+constexpr int MAX_SEQUENCE_DEPTH = 64;
+
+struct ReadResult {
+    DicomObject *object = nullptr; // owned by the caller on success
+    bool has_meta_header = false;
+    int32_t meta_ts = -1;          // -1 without meta header
+    int32_t dataset_ts = -1;
+    std::string ts_uid;            // as read from (0002,0010), else the syntax found
+    std::string error;             // why the read failed
+};
+
+// Reads the bytes of a whole file. `file_name` is what descriptors name.
+bool read_dicom_bytes(const AppData *app, const uint8_t *data, size_t size,
+                      const std::string &file_name, ReadResult *result);
+
+// Maps the file and reads it.
+bool read_dicom_file(const AppData *app, const char *path, ReadResult *result);
+
+}  // namespace velmor
