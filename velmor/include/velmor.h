@@ -59,6 +59,9 @@ enum {
 #define UID_EXPLICIT_VR_BIG_ENDIAN "1.2.840.10008.1.2.2"
 /* Our private transfer syntax: each frame one PNG picture (built-in "png" codec). */
 #define UID_VELMOR_PNG "2.25.83399215744185303676644241312237196577"
+/* Our private transfer syntax for raw Interfile image data (big-endian samples,
+ * one piece per frame), decoded by the built-in "interfile" codec. */
+#define UID_VELMOR_INTERFILE_RAW "2.25.226306742561759152272475563522454683803"
 /* The gzip plug-in's private transfer syntax. */
 #define UID_GZIP "6.6.6.6.6.6.6.6.6.1"
 /* Lossless JPEG, served by the lossless JPEG plug-in. */

@@ -1,0 +1,79 @@
+// The built-in codecs of the three uncompressed transfer syntaxes. The decoder
+// hands frames out in host order; the coder hands each frame back in the byte
+// order of its own transfer syntax, one fragment per frame.
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel_state.h"
+#include "pixel_source.h"
+
+using namespace velmor;
+
+namespace {
+
+bool big_endian_uid(const KernelPrivate *handle) {
+    return same_text(field_text(handle->codec->uid, sizeof handle->codec->uid),
+                     UID_EXPLICIT_VR_BIG_ENDIAN);
+}
+
+int16_t native_decode(KernelPrivate *handle, FrameBuffer *frame) {
+    if (!handle || !frame || !handle->descriptor) return 1;
+    const PixelDataDescriptor *d = handle->descriptor;
+    if (!is_native_code(d->ts_code) || frame->length != d->frame_length) return 1;
+    if (!read_native_frame_raw(handle, frame->frame_number, frame->buffer)) return 1;
+    frame->offset = 0;
+    const bool source_big = d->ts_code == TS_EXPLICIT_VR_BIG_ENDIAN;
+    if (source_big != (bigendian() != 0))
+        swap_groups(frame->buffer, frame->length, sample_width(d->image.bits_allocated));
+    return 0;
+}
+
+int16_t native_code(KernelPrivate *handle) {
+    if (!handle || !handle->descriptor || !handle->codec) return 1;
+    const PixelDataDescriptor *d = handle->descriptor;
+    const bool target_big = big_endian_uid(handle);
+    for (int32_t n = 1; n <= d->image.frames; ++n) {
+        FrameBuffer *frame = nullptr;
+        if (GetDecodedFrame(handle, &frame, n) != 0) return 1;
+        auto *copy = static_cast<uint8_t *>(std::malloc(frame->length ? frame->length : 1));
+        if (!copy) return 1;
+        std::memcpy(copy, frame->buffer + frame->offset, frame->length);
+        if (target_big != (bigendian() != 0))
+            swap_groups(copy, frame->length, sample_width(d->image.bits_allocated));
+        CodedFragment fragment{};
+        fragment.frame_number = uint16_t(n);
+        fragment.length = frame->length;
+        fragment.capacity = frame->length;
+        fragment.buffer = copy;
+        if (PutCodedFragment(handle, &fragment) != 0) return 1;
+    }
+    return 0;
+}
+
+void copy_text(char (&field)[65], const char *text) {
+    std::memset(field, 0, sizeof field);
+    std::strncpy(field, text, sizeof field - 1);
+}
+
+}  // namespace
+
+extern "C" int16_t native_LibraryInit(AppData *app, const char *) {
+    if (!app || !app->state) return 1;
+    const char *uids[] = {UID_IMPLICIT_VR_LITTLE_ENDIAN, UID_EXPLICIT_VR_LITTLE_ENDIAN,
+                          UID_EXPLICIT_VR_BIG_ENDIAN};
+    int16_t status = 0;
+    for (const char *uid : uids) {
+        CodecDescriptor codec{};
+        copy_text(codec.library, "native");
+        copy_text(codec.uid, uid);
+        copy_text(codec.kind, "coder");
+        codec.is_coder = 1;
+        codec.process.code = native_code;
+        status |= RegisterCodec(app, &codec);
+        copy_text(codec.kind, "decoder");
+        codec.is_coder = 0;
+        codec.process.decode = native_decode;
+        status |= RegisterCodec(app, &codec);
+    }
+    return status;
+}

@@ -1,0 +1,44 @@
+// Pixel data descriptors as the writer and the codec kernel see them: checks
+// of a descriptor's shape, where a frame's bytes lie, and byte-order helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "velmor.h"
+
+namespace velmor {
+
+// True when the descriptor's size word holds its head and all its pieces and
+// fits the `available` bytes of storage it came in (pass the size word itself
+// when the storage is the descriptor's own).
+bool descriptor_is_consistent(const PixelDataDescriptor *descriptor, size_t available);
+
+// True for the three uncompressed transfer-syntax codes.
+inline bool is_native_code(int32_t code) { return code >= 0 && code <= 2; }
+
+// The transfer-syntax UID of the pixel bytes: the descriptor's own text, or the
+// UID of its code when the text is empty (objects built without a file). Empty
+// when neither names one.
+std::string descriptor_uid(const PixelDataDescriptor *descriptor);
+
+// The standard UID of a native code (0, 1, 2); empty for others.
+const char *native_uid(int32_t code);
+// The native code of a UID (ignoring case), or -1.
+int32_t native_code_of_uid(const std::string &uid);
+
+// Case-insensitive comparison of two UID or name texts.
+bool same_text(const std::string &a, const std::string &b);
+// A fixed-size text field as a string (stops at the first zero or the end).
+std::string field_text(const char *field, size_t size);
+
+// Bytes per sample that change order with the byte order (2 or 4), or 1.
+inline int sample_width(uint16_t bits_allocated) {
+    return bits_allocated == 16 ? 2 : bits_allocated == 32 ? 4 : 1;
+}
+// Reverses every `width`-byte group of `length` bytes in place (a trailing
+// partial group is left alone).
+void swap_groups(uint8_t *bytes, size_t length, int width);
+
+}  // namespace velmor

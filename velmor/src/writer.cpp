@@ -1,0 +1,289 @@
+// DO_copyObjectToFile: writes an object as a DICOM file (preamble, "DICM" and
+// meta header when asked for, then the data set) in the transfer syntax its
+// IOObject asks for.
+//
+// Which syntax is written:
+// - meta header: the IOObject's meta code, -1 meaning explicit VR little endian;
+// - data set: its data-set code, -1 meaning the code read (imported objects)
+//   or implicit VR little endian (new objects);
+// - code 3 (encapsulated) names no syntax by itself: the target is the first
+//   compressed (non-native) UID among (0002,0010) in the object, the IOObject's
+//   ts_uid, and the pixel data's own UID. (0002,0010) is always rewritten to
+//   the syntax actually written.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "object_state.h"
+#include "pixel_source.h"
+#include "tree.h"
+#include "writer.h"
+
+namespace velmor {
+namespace {
+
+// Our implementation's identity in the meta header.
+constexpr const char *kImplementationClassUid = "2.25.7136119420458302909691176100695314976";
+constexpr const char *kImplementationVersion = "VELMOR_2.3";
+
+constexpr uint16_t kMetaGroup = 0x0002;
+constexpr uint16_t kPixelGroup = 0x7FE0;
+constexpr uint16_t kPixelElement = 0x0010;
+
+std::string trimmed_text(const ElementNode *node) {
+    if (!node || !node->value) return std::string();
+    std::string text(static_cast<const char *>(node->value),
+                     strnlen(static_cast<const char *>(node->value), node->length));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
+uint16_t first_u16(const ElementNode *node) {
+    if (!node || !node->value || node->length < 2) return 0;
+    uint16_t value;
+    std::memcpy(&value, node->value, 2);
+    return value;
+}
+
+LevelFacts facts_of(const ElementNode *level, LevelFacts inherited) {
+    if (const ElementNode *bits = find_child(level, 0x0028, 0x0100)) inherited.bits_allocated = first_u16(bits);
+    if (const ElementNode *representation = find_child(level, 0x0028, 0x0103))
+        inherited.pixel_representation = first_u16(representation);
+    return inherited;
+}
+
+bool is_pixel_data(const ElementNode *node) {
+    return node->group == kPixelGroup && node->element == kPixelElement;
+}
+
+bool write_level(WriteContext &ctx, const ElementNode *level, const LevelFacts &inherited, bool top);
+
+bool write_sequence(WriteContext &ctx, const ElementNode *node, const LevelFacts &facts) {
+    if (!write_element_header(ctx, node->group, node->element, "SQ", VELMOR_UNDEFINED_LENGTH))
+        return false;
+    for (const ElementNode *item = node->child; item; item = item->next) {
+        if (!is_item(item)) continue;
+        if (!write_element_header(ctx, ITEM_GROUP, ITEM_ELEMENT, nullptr, VELMOR_UNDEFINED_LENGTH))
+            return false;
+        if (!write_level(ctx, item, facts, false)) return false;
+        if (!write_element_header(ctx, ITEM_GROUP, ITEM_DELIMITER, nullptr, 0)) return false;
+    }
+    return write_element_header(ctx, ITEM_GROUP, SEQUENCE_DELIMITER, nullptr, 0);
+}
+
+// A group length being written: its value is filled in when the group ends.
+struct OpenGroupLength {
+    bool open = false;
+    uint16_t group = 0;
+    uint64_t value_position = 0;
+    uint64_t start = 0;
+};
+
+bool close_group_length(WriteContext &ctx, OpenGroupLength &pending) {
+    if (!pending.open) return true;
+    pending.open = false;
+    const uint64_t length = ctx.out->tell() - pending.start;
+    if (length > 0xFFFFFFFFu) return true;  // cannot be said; leave 0
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(length >> (ctx.encoding.big_endian ? 24 - 8 * i : 8 * i));
+    return ctx.out->patch(pending.value_position, bytes, 4);
+}
+
+bool write_level(WriteContext &ctx, const ElementNode *level, const LevelFacts &inherited, bool top) {
+    const LevelFacts facts = facts_of(level, inherited);
+    OpenGroupLength pending;
+    bool warned = false;
+    for (const ElementNode *node = level->child; node; node = node->next) {
+        if (node->group == ITEM_GROUP) continue;  // stray items or delimiters
+        if (top && node->group == kMetaGroup) continue;  // written in the meta header
+        if (pending.open && node->group != pending.group && !close_group_length(ctx, pending))
+            return false;
+        if (top && is_pixel_data(node) && !ctx.io->copy_pixel_data) {
+            if (!warned)
+                log_message(ctx.app ? ctx.app->log_handle : nullptr,
+                            "Pixel data not written: the copy-pixel-data flag is off.", LOG_WARNING);
+            warned = true;
+            continue;
+        }
+        bool ok;
+        if (node->element == 0x0000) {
+            ok = write_element_header(ctx, node->group, 0x0000, "UL", 4);
+            pending = {true, node->group, ctx.out->tell(), ctx.out->tell() + 4};
+            ok = ok && write_u32(ctx, 0);
+        } else if (pixel_descriptor(node)) {
+            ok = write_pixel_element(ctx, node, facts);
+        } else {
+            const std::string vr = resolve_vr(ctx, node, facts);
+            ok = vr == "SQ" ? write_sequence(ctx, node, facts) : write_value_element(ctx, node, vr);
+        }
+        if (!ok) return false;
+    }
+    return close_group_length(ctx, pending);
+}
+
+// One element of the meta header to write.
+struct MetaElement {
+    uint16_t element;
+    std::string vr;
+    std::vector<uint8_t> value;
+};
+
+std::vector<uint8_t> text_bytes(const std::string &text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+bool write_meta_header(WriteContext &ctx, const ElementNode *root) {
+    const bool imported = ctx.object->state && ctx.object->state->imported;
+    std::vector<MetaElement> elements;
+    auto value_of = [](const ElementNode *node) {
+        const auto *bytes = static_cast<const uint8_t *>(node->value);
+        return bytes ? std::vector<uint8_t>(bytes, bytes + node->length) : std::vector<uint8_t>();
+    };
+    auto present = [&](uint16_t element) {
+        const ElementNode *node = find_child(root, kMetaGroup, element);
+        return node && node->value && node->length ? node : nullptr;
+    };
+    elements.push_back({0x0001, "OB", {0x00, 0x01}});
+    if (const ElementNode *node = present(0x0002)) elements.push_back({0x0002, "UI", value_of(node)});
+    else if (const ElementNode *node = find_child(root, 0x0008, 0x0016); node && node->value)
+        elements.push_back({0x0002, "UI", value_of(node)});
+    if (const ElementNode *node = present(0x0003)) elements.push_back({0x0003, "UI", value_of(node)});
+    else if (const ElementNode *node = find_child(root, 0x0008, 0x0018); node && node->value)
+        elements.push_back({0x0003, "UI", value_of(node)});
+    elements.push_back({0x0010, "UI", text_bytes(ctx.target_uid)});
+    // A built object keeps the identity its maker put there; a read one was
+    // written by another implementation, and now we write it.
+    const ElementNode *class_uid = present(0x0012);
+    const ElementNode *version = present(0x0013);
+    elements.push_back({0x0012, "UI",
+                        !imported && class_uid ? value_of(class_uid) : text_bytes(kImplementationClassUid)});
+    elements.push_back({0x0013, "SH",
+                        !imported && version ? value_of(version) : text_bytes(kImplementationVersion)});
+    for (const ElementNode *node = root->child; node; node = node->next) {
+        if (node->group != kMetaGroup) continue;
+        switch (node->element) {
+        case 0x0000: case 0x0001: case 0x0002: case 0x0003:
+        case 0x0010: case 0x0012: case 0x0013:
+            continue;
+        default:
+            break;
+        }
+        MetaElement extra{node->element, std::string(), value_of(node)};
+        elements.push_back(std::move(extra));
+    }
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const MetaElement &a, const MetaElement &b) { return a.element < b.element; });
+
+    if (!ctx.out->write(ctx.object->preamble, sizeof ctx.object->preamble) || !ctx.out->write("DICM", 4))
+        return false;
+    if (!write_element_header(ctx, kMetaGroup, 0x0000, "UL", 4)) return false;
+    const uint64_t length_position = ctx.out->tell();
+    if (!write_u32(ctx, 0)) return false;
+    const uint64_t start = ctx.out->tell();
+    for (const MetaElement &meta : elements) {
+        ElementNode node{};
+        node.group = kMetaGroup;
+        node.element = meta.element;
+        node.value = const_cast<uint8_t *>(meta.value.data());
+        node.length = uint32_t(meta.value.size());
+        if (meta.value.empty()) node.value = nullptr;
+        std::string vr = meta.vr;
+        if (vr.empty()) {
+            const ElementNode *original = find_child(root, kMetaGroup, meta.element);
+            if (original) std::memcpy(node.vr_text, original->vr_text, sizeof node.vr_text);
+            node.vr = original ? original->vr : VR_UNKNOWN;
+            vr = resolve_vr(ctx, &node, LevelFacts{});
+        }
+        if (!write_value_element(ctx, &node, vr)) return false;
+    }
+    const uint64_t length = ctx.out->tell() - start;
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(length >> (ctx.encoding.big_endian ? 24 - 8 * i : 8 * i));
+    return ctx.out->patch(length_position, bytes, 4);
+}
+
+// The first compressed syntax that the object, the IOObject or the pixel data names.
+std::string encapsulated_target(const IOObject *io, const ElementNode *root) {
+    std::vector<std::string> candidates;
+    candidates.push_back(trimmed_text(find_child(root, kMetaGroup, 0x0010)));
+    std::string read_uid = field_text(io->ts_uid, sizeof io->ts_uid);
+    while (!read_uid.empty() && read_uid.back() == ' ') read_uid.pop_back();
+    candidates.push_back(read_uid);
+    if (const PixelDataDescriptor *d = pixel_descriptor(find_child(root, kPixelGroup, kPixelElement)))
+        if (!is_native_code(d->ts_code)) candidates.push_back(descriptor_uid(d));
+    for (const std::string &uid : candidates)
+        if (!uid.empty() && native_code_of_uid(uid) < 0) return uid;
+    return std::string();
+}
+
+bool choose_syntaxes(WriteContext &ctx, Encoding *meta, std::string *error) {
+    const IOObject *io = ctx.io;
+    const int32_t meta_code = io->meta_ts_write == -1 ? TS_EXPLICIT_VR_LITTLE_ENDIAN : io->meta_ts_write;
+    if (meta_code < 0 || meta_code > 2) {
+        *error = "meta header transfer-syntax code " + std::to_string(io->meta_ts_write) + " cannot be written";
+        return false;
+    }
+    meta->explicit_vr = meta_code != TS_IMPLICIT_VR_LITTLE_ENDIAN;
+    meta->big_endian = meta_code == TS_EXPLICIT_VR_BIG_ENDIAN;
+
+    int32_t code = io->dataset_ts_write;
+    if (code == -1) {
+        const bool imported = ctx.object->state && ctx.object->state->imported;
+        code = imported && io->dataset_ts_read >= 0 ? io->dataset_ts_read : TS_IMPLICIT_VR_LITTLE_ENDIAN;
+    }
+    if (code < 0 || code > 3) {
+        *error = "data set transfer-syntax code " + std::to_string(code) + " cannot be written";
+        return false;
+    }
+    ctx.dataset_code = code;
+    if (code == TS_ENCAPSULATED) {
+        ctx.target_uid = encapsulated_target(io, ctx.object->root);
+        if (ctx.target_uid.empty()) {
+            *error = "encapsulated writing needs a compressed transfer-syntax UID in (0002,0010)";
+            return false;
+        }
+        ctx.encoding = {true, false};
+    } else {
+        ctx.target_uid = native_uid(code);
+        ctx.encoding = {code != TS_IMPLICIT_VR_LITTLE_ENDIAN, code == TS_EXPLICIT_VR_BIG_ENDIAN};
+    }
+    return true;
+}
+
+int16_t copy_object_to_file(AppData *app, IOObject *io, const char *path) {
+    if (!io || !io->object || !io->object->root || !path || !*path) return 1;
+    OutputFile out;
+    WriteContext ctx;
+    ctx.app = app;
+    ctx.io = io;
+    ctx.object = io->object;
+    ctx.out = &out;
+    Encoding meta;
+    std::string error;
+    bool ok = choose_syntaxes(ctx, &meta, &error) && out.open(path);
+    if (ok && io->meta_header) {
+        const Encoding dataset = ctx.encoding;
+        ctx.encoding = meta;
+        ok = write_meta_header(ctx, io->object->root);
+        ctx.encoding = dataset;
+    }
+    ok = ok && write_level(ctx, io->object->root, LevelFacts{}, true) && out.commit();
+    if (ok) return 0;
+    if (error.empty()) error = out.error();
+    log_message(app ? app->log_handle : nullptr, (std::string(path) + ": not written: " + error).c_str(),
+                LOG_ERROR);
+    return 1;
+}
+
+}  // namespace
+}  // namespace velmor
+
+extern "C" int16_t DO_copyObjectToFile(AppData *app, IOObject *io, const char *path) {
+    try {
+        return velmor::copy_object_to_file(app, io, path);
+    } catch (...) {
+        return 1;
+    }
+}

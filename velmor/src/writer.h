@@ -1,0 +1,57 @@
+// Writing an element tree as a DICOM file: the state of one write and the
+// steps that the writer's files share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "velmor.h"
+#include "writer_output.h"
+
+namespace velmor {
+
+// The encoding the elements are written in at the moment (meta header or data set).
+struct Encoding {
+    bool explicit_vr = false;
+    bool big_endian = false;
+};
+
+// What the pixel-related elements of one data set level say; nested levels
+// inherit what they do not say themselves.
+struct LevelFacts {
+    uint16_t bits_allocated = 0;
+    uint16_t pixel_representation = 0;
+};
+
+struct WriteContext {
+    AppData *app = nullptr;
+    IOObject *io = nullptr;
+    DicomObject *object = nullptr;
+    OutputFile *out = nullptr;
+    Encoding encoding;
+    int32_t dataset_code = 0;   // 0, 1, 2, or 3 encapsulated
+    std::string target_uid;     // the transfer syntax written into (0002,0010)
+    std::vector<uint8_t> scratch;
+};
+
+// Element headers and values in the current encoding.
+bool write_tag(WriteContext &ctx, uint16_t group, uint16_t element);
+bool write_u16(WriteContext &ctx, uint16_t value);
+bool write_u32(WriteContext &ctx, uint32_t value);
+// Tag, VR (explicit VR only) and length. `vr` is two letters, or null for
+// items and delimiters.
+bool write_element_header(WriteContext &ctx, uint16_t group, uint16_t element, const char *vr,
+                          uint32_t length);
+// The two letters a node is written with in explicit VR.
+std::string resolve_vr(const WriteContext &ctx, const ElementNode *node, const LevelFacts &facts);
+// A whole non-sequence element: host-order value converted and padded to even.
+bool write_value_element(WriteContext &ctx, const ElementNode *node, const std::string &vr);
+
+// The pixel data element of a descriptor node, by the write's data-set code.
+bool write_pixel_element(WriteContext &ctx, const ElementNode *node, const LevelFacts &facts);
+
+// Reports a failure of the write (logged once by the caller).
+void write_failed(WriteContext &ctx, const std::string &message);
+
+}  // namespace velmor

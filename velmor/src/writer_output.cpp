@@ -1,0 +1,207 @@
+// Writing through a temporary file that is renamed over the target at the end.
+#include "writer_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmor {
+namespace {
+
+constexpr size_t kBufferSize = 1u << 20;
+constexpr size_t kCopyBlock = 8u << 20;
+
+std::string errno_text() { return std::strerror(errno); }
+
+// The file a path finally names: a symbolic link is followed so that the link
+// stays and the file it points to is replaced.
+std::string resolve_target(const std::string &path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) return resolved;
+    }
+    return path;
+}
+
+bool write_all(int fd, const uint8_t *bytes, size_t length) {
+    while (length) {
+        ssize_t done = ::write(fd, bytes, length);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes += done;
+        length -= size_t(done);
+    }
+    return true;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { abandon(); }
+
+void OutputFile::fail(const std::string &message) {
+    if (error_.empty()) error_ = message.empty() ? "write failed" : message;
+}
+
+void OutputFile::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool OutputFile::open(const std::string &target) {
+    target_ = resolve_target(target);
+    struct stat info {};
+    if (::stat(target_.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            fail(target + ": is a directory");
+            return false;
+        }
+        mode_ = info.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode_ = 0666 & ~unsigned(mask);
+    }
+    const size_t slash = target_.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string pattern = (slash == std::string::npos ? std::string() : directory) + "." + base +
+                          ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) {
+        fail(target + ": cannot create a file in " + directory + ": " + errno_text());
+        return false;
+    }
+    temporary_ = name.data();
+    buffer_.resize(kBufferSize);
+    return true;
+}
+
+bool OutputFile::flush() {
+    if (failed()) return false;
+    if (used_ && !write_all(fd_, buffer_.data(), used_)) {
+        fail(target_ + ": write failed: " + errno_text());
+        return false;
+    }
+    used_ = 0;
+    return true;
+}
+
+bool OutputFile::write(const void *bytes, size_t length) {
+    if (failed() || fd_ < 0) return false;
+    const auto *data = static_cast<const uint8_t *>(bytes);
+    position_ += length;
+    if (length >= buffer_.size()) {
+        if (!flush()) return false;
+        if (!write_all(fd_, data, length)) {
+            fail(target_ + ": write failed: " + errno_text());
+            return false;
+        }
+        return true;
+    }
+    if (used_ + length > buffer_.size() && !flush()) return false;
+    std::memcpy(buffer_.data() + used_, data, length);
+    used_ += length;
+    return true;
+}
+
+bool OutputFile::patch(uint64_t position, const void *bytes, size_t length) {
+    if (!flush()) return false;
+    if (position + length > position_) {
+        fail(target_ + ": internal error: patch past the end");
+        return false;
+    }
+    const auto *data = static_cast<const uint8_t *>(bytes);
+    while (length) {
+        ssize_t done = ::pwrite(fd_, data, length, off_t(position));
+        if (done <= 0) {
+            fail(target_ + ": write failed: " + errno_text());
+            return false;
+        }
+        data += done;
+        position += uint64_t(done);
+        length -= size_t(done);
+    }
+    return true;
+}
+
+bool OutputFile::copy_from(int fd, uint64_t position, uint64_t length) {
+    if (!flush()) return false;
+    loff_t in = loff_t(position);
+    uint64_t left = length;
+    bool in_kernel = true;
+    while (left && in_kernel) {
+        ssize_t done = ::copy_file_range(fd, &in, fd_, nullptr, size_t(std::min<uint64_t>(left, 1u << 30)), 0);
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                         errno == EOPNOTSUPP || errno == EBADF)) {
+            in_kernel = false;  // fall back to reading and writing
+            break;
+        }
+        if (done < 0) {
+            fail(target_ + ": copying pixel data failed: " + errno_text());
+            return false;
+        }
+        if (done == 0) {
+            fail(target_ + ": the pixel data source ended early");
+            return false;
+        }
+        left -= uint64_t(done);
+    }
+    if (left) {
+        std::vector<uint8_t> block(size_t(std::min<uint64_t>(left, kCopyBlock)));
+        while (left) {
+            const size_t want = size_t(std::min<uint64_t>(left, block.size()));
+            ssize_t got = ::pread(fd, block.data(), want, off_t(in));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                fail(target_ + ": the pixel data source ended early");
+                return false;
+            }
+            if (!write_all(fd_, block.data(), size_t(got))) {
+                fail(target_ + ": write failed: " + errno_text());
+                return false;
+            }
+            in += got;
+            left -= uint64_t(got);
+        }
+    }
+    position_ += length;
+    return true;
+}
+
+bool OutputFile::commit() {
+    if (fd_ < 0 || !flush()) {
+        abandon();
+        return false;
+    }
+    if (::fchmod(fd_, mode_) != 0) {
+        fail(target_ + ": cannot set permissions: " + errno_text());
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(target_ + ": write failed: " + errno_text());
+    if (!failed() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(target_ + ": cannot replace the file: " + errno_text());
+    if (failed()) {
+        abandon();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+}  // namespace velmor

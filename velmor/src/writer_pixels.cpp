@@ -1,0 +1,313 @@
+// The pixel data element: streamed from its source file in blocks (native to
+// native, swapping samples when the byte order changes), copied fragment by
+// fragment (encapsulated under the same syntax), decoded through the
+// registered decoder (encapsulated to native), or coded by the registered
+// coder of the target syntax (native to encapsulated).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "kernel_state.h"
+#include "pixel_source.h"
+#include "tree.h"
+#include "writer.h"
+
+namespace velmor {
+namespace {
+
+constexpr size_t kSwapBlock = 8u << 20;  // a multiple of every sample width
+
+// The pixel source file, opened for the length of one element.
+class SourceFile {
+public:
+    explicit SourceFile(const char *name) {
+        if (!name) return;
+        fd_ = ::open(name, O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = uint64_t(info.st_size);
+        else if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SourceFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SourceFile(const SourceFile &) = delete;
+    SourceFile &operator=(const SourceFile &) = delete;
+    int fd() const { return fd_; }
+    bool holds(uint64_t position, uint64_t length) const {
+        return fd_ >= 0 && position <= size_ && length <= size_ - position;
+    }
+    bool read(uint64_t position, uint8_t *out, size_t length) const {
+        if (!holds(position, length)) return false;
+        while (length) {
+            ssize_t got = ::pread(fd_, out, length, off_t(position));
+            if (got <= 0) return false;
+            out += got;
+            position += uint64_t(got);
+            length -= size_t(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+std::string source_name(const PixelDataDescriptor *d) {
+    return d->file_name ? d->file_name : "(no file)";
+}
+
+// A codec handle that runs the codec's own set-up and release around its use.
+class KernelSession {
+public:
+    ~KernelSession() {
+        if (!handle_) return;
+        if (initialised_ && handle_->codec && handle_->codec->freePrivate)
+            handle_->codec->freePrivate(handle_);
+        done_kernelprivate(&handle_);
+    }
+    bool open(const AppData *app, const PixelDataDescriptor *d, const std::string *coder_uid) {
+        if (open_kernel(&handle_, app, d, std::string(), coder_uid) != 0 || !handle_->codec)
+            return false;
+        if (handle_->codec->initPrivate &&
+            handle_->codec->initPrivate(handle_, &handle_->descriptor->image) != 0)
+            return false;
+        initialised_ = true;
+        return true;
+    }
+    KernelPrivate *get() const { return handle_; }
+
+private:
+    KernelPrivate *handle_ = nullptr;
+    bool initialised_ = false;
+};
+
+const char *native_vr(const PixelDataDescriptor *d) {
+    return d->image.bits_allocated > 8 ? "OW" : "OB";
+}
+
+bool write_padding(WriteContext &ctx, uint64_t length) {
+    if (!(length & 1u)) return true;
+    const uint8_t zero = 0;
+    return ctx.out->write(&zero, 1);
+}
+
+bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
+    uint64_t length = d->length;
+    if (d->length == VELMOR_UNDEFINED_LENGTH) length = uint64_t(d->frame_length) * d->image.frames;
+    if (length + (length & 1u) > 0xFFFFFFFEu) {
+        write_failed(ctx, "pixel data too long for one element");
+        return false;
+    }
+    SourceFile source(d->file_name);
+    if (!source.holds(d->offset, length)) {
+        write_failed(ctx, source_name(d) + ": pixel data cannot be read (file missing or shorter than its " +
+                              std::to_string(length) + " pixel bytes at offset " +
+                              std::to_string(d->offset) + ")");
+        return false;
+    }
+    const uint64_t padded = length + (length & 1u);
+    if (!write_element_header(ctx, node->group, node->element, native_vr(d), uint32_t(padded)))
+        return false;
+    const bool source_big = d->ts_code == TS_EXPLICIT_VR_BIG_ENDIAN;
+    const int width = sample_width(d->image.bits_allocated);
+    if (source_big == ctx.encoding.big_endian || width == 1) {
+        if (!ctx.out->copy_from(source.fd(), d->offset, length)) return false;
+    } else {
+        std::vector<uint8_t> block(size_t(std::min<uint64_t>(length, kSwapBlock)));
+        for (uint64_t done = 0; done < length;) {
+            const size_t part = size_t(std::min<uint64_t>(length - done, block.size()));
+            if (!source.read(d->offset + done, block.data(), part)) {
+                write_failed(ctx, source_name(d) + ": pixel data cannot be read");
+                return false;
+            }
+            swap_groups(block.data(), part, width);
+            if (!ctx.out->write(block.data(), part)) return false;
+            done += part;
+        }
+    }
+    return write_padding(ctx, length);
+}
+
+bool decode_to_native(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
+    const std::string uid = descriptor_uid(d);
+    KernelSession session;
+    if (!session.open(ctx.app, d, nullptr)) {
+        write_failed(ctx, "no decoder registered for the pixel data's transfer syntax " + uid);
+        return false;
+    }
+    const uint64_t length = uint64_t(d->frame_length) * d->image.frames;
+    if (length == 0 || length + (length & 1u) > 0xFFFFFFFEu) {
+        write_failed(ctx, "decoded pixel data has no size or does not fit one element");
+        return false;
+    }
+    if (!write_element_header(ctx, node->group, node->element, native_vr(d),
+                              uint32_t(length + (length & 1u))))
+        return false;
+    const int width = sample_width(d->image.bits_allocated);
+    const bool swap = ctx.encoding.big_endian != (bigendian() != 0);
+    for (int32_t n = 1; n <= d->image.frames; ++n) {
+        FrameBuffer *frame = nullptr;
+        if (GetDecodedFrame(session.get(), &frame, n) != 0 || frame->length != d->frame_length) {
+            write_failed(ctx, "frame " + std::to_string(n) + " of " + source_name(d) +
+                                  " could not be decoded (" + uid + ")");
+            return false;
+        }
+        const uint8_t *bytes = frame->buffer + frame->offset;
+        if (swap && width > 1) {
+            ctx.scratch.assign(bytes, bytes + frame->length);
+            swap_groups(ctx.scratch.data(), frame->length, width);
+            bytes = ctx.scratch.data();
+        }
+        if (!ctx.out->write(bytes, frame->length)) return false;
+    }
+    return write_padding(ctx, length);
+}
+
+bool write_item(WriteContext &ctx, const uint8_t *bytes, uint32_t length) {
+    const uint32_t padded = length + (length & 1u);
+    if (!write_element_header(ctx, ITEM_GROUP, ITEM_ELEMENT, nullptr, padded)) return false;
+    if (length && !ctx.out->write(bytes, length)) return false;
+    return write_padding(ctx, length);
+}
+
+bool write_sequence_end(WriteContext &ctx) {
+    return write_element_header(ctx, ITEM_GROUP, SEQUENCE_DELIMITER, nullptr, 0);
+}
+
+// True when the bytes at the descriptor's offset are a whole encapsulated
+// value: an item first and a sequence delimiter last.
+bool is_verbatim_value(const SourceFile &source, const PixelDataDescriptor *d) {
+    if (d->length == VELMOR_UNDEFINED_LENGTH || d->length < 16) return false;
+    uint8_t head[4], tail[8];
+    if (!source.read(d->offset, head, 4) || !source.read(uint64_t(d->offset) + d->length - 8, tail, 8))
+        return false;
+    static const uint8_t item[4] = {0xFE, 0xFF, 0x00, 0xE0};
+    static const uint8_t end[8] = {0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
+    return std::memcmp(head, item, 4) == 0 && std::memcmp(tail, end, 8) == 0;
+}
+
+// Frame starts for a basic offset table from the pieces' frame numbers, or
+// empty when they do not number the frames 1..n in order.
+std::vector<uint32_t> offset_table(const PixelDataDescriptor *d) {
+    std::vector<uint32_t> table;
+    if (d->image.frames < 2) return table;
+    uint64_t offset = 0;
+    uint16_t expected = 1;
+    for (uint16_t i = 0; i < d->pieces; ++i) {
+        const PixelPiece &piece = d->piece[i];
+        if (piece.frame == expected) {
+            table.push_back(uint32_t(offset));
+            ++expected;
+        } else if (piece.frame != expected - 1) {
+            return {};
+        }
+        offset += 8 + uint64_t(piece.length) + (piece.length & 1u);
+        if (offset > 0xFFFFFFFFu) return {};
+    }
+    if (table.size() != d->image.frames) return {};
+    return table;
+}
+
+bool copy_encapsulated(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
+    SourceFile source(d->file_name);
+    if (source.fd() < 0) {
+        write_failed(ctx, source_name(d) + ": pixel data source cannot be opened");
+        return false;
+    }
+    if (!write_element_header(ctx, node->group, node->element, "OB", VELMOR_UNDEFINED_LENGTH))
+        return false;
+    if (is_verbatim_value(source, d)) return ctx.out->copy_from(source.fd(), d->offset, d->length);
+
+    // Rebuild the value from the fragments the descriptor lists.
+    const std::vector<uint32_t> table = offset_table(d);
+    std::vector<uint8_t> table_bytes;
+    for (uint32_t entry : table)
+        for (int i = 0; i < 4; ++i) table_bytes.push_back(uint8_t(entry >> (8 * i)));
+    if (!write_item(ctx, table_bytes.data(), uint32_t(table_bytes.size()))) return false;
+    for (uint16_t i = 0; i < d->pieces; ++i) {
+        const PixelPiece &piece = d->piece[i];
+        if (!source.holds(piece.position, piece.length)) {
+            write_failed(ctx, source_name(d) + ": fragment " + std::to_string(i + 1) +
+                                  " lies beyond the end of the file");
+            return false;
+        }
+        const uint32_t padded = piece.length + (piece.length & 1u);
+        if (!write_element_header(ctx, ITEM_GROUP, ITEM_ELEMENT, nullptr, padded)) return false;
+        if (!ctx.out->copy_from(source.fd(), piece.position, piece.length)) return false;
+        if (!write_padding(ctx, piece.length)) return false;
+    }
+    return write_sequence_end(ctx);
+}
+
+bool code_frames(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
+    const uint16_t frames = d->image.frames;
+    if (frames == 0 || d->frame_length == 0) {
+        write_failed(ctx, "pixel data without frames cannot be coded");
+        return false;
+    }
+    KernelSession session;
+    if (!session.open(ctx.app, d, &ctx.target_uid)) {
+        write_failed(ctx, "no coder registered for the transfer syntax " + ctx.target_uid);
+        return false;
+    }
+    if (!write_element_header(ctx, node->group, node->element, "OB", VELMOR_UNDEFINED_LENGTH))
+        return false;
+    // The basic offset table: one entry per frame, filled in as frames arrive.
+    std::vector<uint8_t> table(size_t(frames) * 4, 0);
+    if (!write_element_header(ctx, ITEM_GROUP, ITEM_ELEMENT, nullptr, uint32_t(table.size())))
+        return false;
+    const uint64_t table_position = ctx.out->tell();
+    if (!ctx.out->write(table.data(), table.size())) return false;
+    const uint64_t first_fragment = ctx.out->tell();
+
+    uint16_t last_frame = 0;
+    set_fragment_sink(session.get(), [&](uint16_t frame, const uint8_t *bytes, uint32_t length) {
+        if (frame != last_frame && frame != last_frame + 1) return false;  // frames in order
+        if (frame != last_frame) {
+            const uint64_t offset = ctx.out->tell() - first_fragment;
+            if (offset > 0xFFFFFFFFu) return false;
+            for (int i = 0; i < 4; ++i) table[size_t(frame - 1) * 4 + i] = uint8_t(offset >> (8 * i));
+            last_frame = frame;
+        }
+        return write_item(ctx, bytes, length);
+    });
+    const int16_t status = session.get()->codec->process.code(session.get());
+    if (ctx.out->failed()) return false;
+    if (status != 0 || last_frame != frames) {
+        write_failed(ctx, "the coder for " + ctx.target_uid + " failed (status " +
+                              std::to_string(status) + ", " + std::to_string(last_frame) + " of " +
+                              std::to_string(frames) + " frames coded)");
+        return false;
+    }
+    return ctx.out->patch(table_position, table.data(), table.size()) && write_sequence_end(ctx);
+}
+
+}  // namespace
+
+bool write_pixel_element(WriteContext &ctx, const ElementNode *node, const LevelFacts &) {
+    const PixelDataDescriptor *d = pixel_descriptor(node);
+    if (!descriptor_is_consistent(d, node->length)) {
+        write_failed(ctx, "pixel data descriptor is inconsistent (its pieces do not fit its size)");
+        return false;
+    }
+    const bool native_source = is_native_code(d->ts_code);
+    if (ctx.dataset_code != TS_ENCAPSULATED)
+        return native_source ? stream_native(ctx, node, d) : decode_to_native(ctx, node, d);
+    if (!native_source) {
+        if (same_text(descriptor_uid(d), ctx.target_uid)) return copy_encapsulated(ctx, node, d);
+        write_failed(ctx, "pixel data in " + descriptor_uid(d) + " cannot be written as " +
+                              ctx.target_uid + " (no transcoding between compressed syntaxes)");
+        return false;
+    }
+    return code_frames(ctx, node, d);
+}
+
+}  // namespace velmor

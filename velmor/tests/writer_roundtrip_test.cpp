@@ -1,0 +1,105 @@
+// End to end: every uncompressed sample file is imported and written in each
+// of the three native transfer syntaxes, with and without meta header; pydicom
+// must read every output with the input's element values and pixel frames,
+// dcmdump must parse it, and dciodvfy must report no error that it did not
+// already report on the input.
+#include <set>
+
+#include "writer_test_support.h"
+
+using namespace writer_test;
+
+namespace {
+
+struct Written {
+    std::string input, output;
+    int code, meta;
+};
+
+// Directories (DICOMDIR) are left out: their records point at byte offsets of
+// the file, which any re-encoding moves.
+bool is_directory(IOObject *io) {
+    return velmor::find_child(io->object->root, 0x0004, 0x1220) != nullptr;
+}
+
+bool is_uncompressed_input(IOObject *io) {
+    if (is_directory(io)) return false;
+    if (io->dataset_ts_read < 0 || io->dataset_ts_read > 2) return false;
+    const PixelDataDescriptor *d = top_pixel_descriptor(io->object);
+    return !d || (d->ts_code >= 0 && d->ts_code <= 2);
+}
+
+std::set<std::string> dciodvfy_errors(const std::string &path) {
+    std::string output;
+    run("dciodvfy '" + path + "' 2>&1", &output);
+    std::set<std::string> errors;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Error", 0) == 0) errors.insert(line);
+    return errors;
+}
+
+class WriterRoundTrip : public ::testing::Test {
+protected:
+    App app;
+    ScratchDir scratch;
+    std::vector<Written> written;
+
+    void write_all_syntaxes() {
+        int index = 0;
+        for (const std::string &input : sample_files()) {
+            Object object;
+            if (!object.import(app.get(), input) || !is_uncompressed_input(object.io())) continue;
+            ++index;
+            for (int meta = 1; meta >= 0; --meta) {
+                for (int code = 0; code <= 2; ++code) {
+                    object.io()->meta_header = int16_t(meta);
+                    object.io()->dataset_ts_write = code;
+                    object.io()->meta_ts_write = -1;
+                    object.io()->copy_pixel_data = 1;
+                    const std::string output = scratch.file(std::to_string(index) + "_" +
+                                                            std::to_string(code) + "_" +
+                                                            std::to_string(meta) + ".dcm");
+                    EXPECT_EQ(DO_copyObjectToFile(app.get(), object.io(), output.c_str()), 0)
+                        << input << " code " << code << " meta " << meta;
+                    written.push_back({input, output, code, meta});
+                }
+            }
+        }
+    }
+};
+
+TEST_F(WriterRoundTrip, PydicomReadsEveryOutputWithEqualValuesAndFrames) {
+    write_all_syntaxes();
+    ASSERT_GT(written.size(), 60u) << "too few uncompressed sample files were imported";
+    const std::string manifest = scratch.file("manifest.txt");
+    {
+        std::ofstream out(manifest);
+        for (const Written &w : written)
+            out << w.input << '\t' << w.output << '\t' << w.code << '\t' << w.meta << '\n';
+    }
+    std::string report;
+    const int status =
+        run(python() + " " + tool_script("compare_roundtrip.py") + " '" + manifest + "' 2>&1", &report);
+    EXPECT_EQ(status, 0) << report;
+
+    if (!have_tool("dcmdump")) GTEST_SKIP() << "dcmdump (dcmtk) not installed";
+    for (const Written &w : written) {
+        if (!w.meta) continue;  // dcmdump needs the syntax of a raw data set spelled out
+        std::string dump;
+        EXPECT_EQ(run("dcmdump -q '" + w.output + "' 2>&1", &dump), 0) << w.output << "\n" << dump;
+    }
+}
+
+TEST_F(WriterRoundTrip, DciodvfyFindsNoNewErrors) {
+    if (!have_tool("dciodvfy")) GTEST_SKIP() << "dciodvfy (dicom3tools) not installed";
+    write_all_syntaxes();
+    for (const Written &w : written) {
+        if (!w.meta || w.code != 1) continue;  // one output per input keeps this quick
+        const std::set<std::string> before = dciodvfy_errors(w.input);
+        for (const std::string &error : dciodvfy_errors(w.output))
+            EXPECT_TRUE(before.count(error)) << w.input << " -> " << w.output << ": " << error;
+    }
+}
+
+}  // namespace
