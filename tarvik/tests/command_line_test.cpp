@@ -1,0 +1,162 @@
+// The command line of tarvik: every exit status and message of its options,
+// usage errors, and the checks made before any file is created.
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+
+namespace tarvik {
+namespace {
+
+using testing::file_exists;
+using testing::fixture;
+using testing::run_tarvik;
+using testing::ScratchDir;
+
+const char HELP[] =
+    "This program converts the given DICOM NM IOD into interfile.\n"
+    "The program converts only the following NM studies:\n"
+    "  Static,\n  Dynamic,\n  Gated,\n  Tomographic,\n  Gated Tomographic\n\n"
+    "The program argouments are: \n"
+    "   tarvik -i<file> -o<file> [-d<num>] [-h|-H]\n"
+    "     where -i file, input DICOM NM IOD\n"
+    "           -o file, output interfile header\n"
+    "           -d num, detector number\n"
+    "           -h or H, this help text\n\n"
+    "The program create the header file and the image file in the\n"
+    "same directory with the same file name. The only difference is\n"
+    "the file extensions.\n\n"
+    "With -d <num> parameter you can select the proper detector. It is\n"
+    "needed because in the DICOM NM IOD (Static, Dynamic, Gated) can be\n"
+    "use more than one detector and in the interfile there is no detector\n"
+    "cycle in these studies.\n\n";
+
+const char DETECTOR[] = "Error: detector number must be greater than 1.\n";
+
+std::string usage() {
+    return std::string(TARVIK_PROGRAM) +
+           "\nUsage:\ntarvik\t\t -i<file> -o<file> [-d<num>] [-h|-H]\n"
+           "Error while parsing command line parameters.\n"
+           "Type:\n  tarvik -h\n  to get more help!\n";
+}
+
+TEST(CommandLine, TableOfOutcomes) {
+    ScratchDir dir;
+    const std::string in = fixture("static_ile.dcm");
+    const std::string out = dir / "out.hdr";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"help", {"-h"}, 0, HELP, ""},
+        {"upper-case help", {"-H"}, 0, HELP, ""},
+        {"help before a bad detector", {"-h", "-d0"}, 0, HELP, ""},
+        {"bad detector before help", {"-d0", "-h"}, 255, "", DETECTOR},
+        {"detector 0", {"-i", in, "-o", out, "-d0"}, 255, "", DETECTOR},
+        {"detector 65536", {"-i", in, "-o", out, "-d65536"}, 255, "", DETECTOR},
+        {"detector -1", {"-i", in, "-o", out, "-d-1"}, 255, "", DETECTOR},
+        {"detector 65537", {"-i", in, "-o", out, "-d65537"}, 255, "", DETECTOR},
+        {"detector far out of range", {"-i", in, "-o", out, "-d99999999999"}, 255, "", DETECTOR},
+        {"no arguments", {}, 255, "", usage()},
+        {"missing -o", {"-i", in}, 255, "", usage()},
+        {"missing -i", {"-o", out}, 255, "", usage()},
+        {"extra word", {"-i" + in, "-o" + out, "third"}, 255, "", usage()},
+        {"-o without its argument", {"-i", in, "-o"}, 255, "", usage()},
+    };
+    for (const Case &c : cases) {
+        auto r = run_tarvik(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_FALSE(file_exists(out)) << c.name << ": nothing may be created";
+    }
+}
+
+TEST(CommandLine, AcceptedForms) {
+    ScratchDir dir;
+    const std::string in = fixture("static_ile.dcm");
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"separate words", {"-i", in, "-o", dir / "a.hdr"}},
+        {"upper-case letters", {"-I" + in, "-O" + (dir / "a.hdr")}},
+        {"detector 1", {"-i", in, "-o", dir / "a.hdr", "-d1"}},
+        {"detector 65535", {"-i", in, "-o", dir / "a.hdr", "-D65535"}},
+        {"non-numeric detector keeps 1", {"-i", in, "-o", dir / "a.hdr", "-dabc"}},
+        {"unknown option ignored", {"-x", "-i", in, "-o", dir / "a.hdr"}},
+        {"repeated -o replaces", {"-i", in, "-o", dir / "b.hdr", "-o", dir / "a.hdr"}},
+    };
+    for (const Case &c : cases) {
+        std::remove((dir / "a.hdr").c_str());
+        auto r = run_tarvik(dir, c.args);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_TRUE(file_exists(dir / "a.hdr")) << c.name;
+        EXPECT_TRUE(file_exists(dir / "a.img")) << c.name;
+        EXPECT_FALSE(file_exists(dir / "b.hdr")) << c.name;
+    }
+}
+
+TEST(CommandLine, RunFailures) {
+    ScratchDir dir;
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"unreadable input", {"-i", dir / "missing.dcm", "-o", dir / "x.hdr"},
+         "Error while opening DICOM object.\n"},
+        {"header not creatable", {"-i", fixture("static_ile.dcm"), "-o", dir / "no/x.hdr"},
+         "Could not create output header file.\nProgram exit.\n"},
+    };
+    for (const Case &c : cases) {
+        auto r = run_tarvik(dir, c.args);
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_FALSE(file_exists(dir / "x.hdr")) << c.name;
+    }
+}
+
+TEST(CommandLine, OutputsNeverOverwriteEachOtherOrTheInput) {
+    ScratchDir dir;
+    const std::string as_image = dir / "study.img";
+    const std::string as_dcm = dir / "in.dcm";
+    for (const std::string &copy : {as_image, as_dcm})
+        ASSERT_EQ(std::system(("cp " + testing::quote(fixture("static_ile.dcm")) + " " +
+                               testing::quote(copy)).c_str()),
+                  0);
+    const std::string original = testing::read_file(as_dcm);
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"header named like its image", {"-i", as_dcm, "-o", dir / "x.img"},
+         "Error: The header file " + (dir / "x.img") + " would also be the image file.\n"},
+        {"header is the input", {"-i", as_dcm, "-o", as_dcm},
+         "Error: The header file " + as_dcm + " is the input file " + as_dcm + ".\n"},
+        {"header is the input by another path", {"-i", as_dcm, "-o", dir / "./in.dcm"},
+         "Error: The header file " + (dir / "./in.dcm") + " is the input file " + as_dcm +
+             ".\n"},
+        {"image is the input", {"-i", as_image, "-o", dir / "study.hdr"},
+         "Error: The image file " + as_image + " is the input file " + as_image + ".\n"},
+        {"image is the input by another path", {"-i", as_image, "-o", dir / "./study"},
+         "Error: The image file " + (dir / "./study.img") + " is the input file " + as_image +
+             ".\n"},
+    };
+    for (const Case &c : cases) {
+        auto r = run_tarvik(dir, c.args);
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(testing::read_file(as_dcm), original) << c.name;
+        EXPECT_EQ(testing::read_file(as_image), original) << c.name;
+        EXPECT_FALSE(file_exists(dir / "x.img")) << c.name;
+        EXPECT_FALSE(file_exists(dir / "study.hdr")) << c.name;
+        EXPECT_FALSE(file_exists(dir / "in.img")) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
