@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "listing.h"
 
@@ -30,9 +31,17 @@ public:
 
     template <typename... Args>
     void appendf(const char *format, Args... args) {
-        char piece[512];
-        std::snprintf(piece, sizeof piece, format, args...);
-        append(piece);
+        char piece[128];
+        const int needed = std::snprintf(piece, sizeof piece, format, args...);
+        if (needed < 0) return;
+        if (static_cast<std::size_t>(needed) < sizeof piece) {
+            append(piece);
+            return;
+        }
+        // A long piece (a long file name): format it in full, then cut.
+        std::string long_piece(static_cast<std::size_t>(needed) + 1, '\0');
+        std::snprintf(&long_piece[0], long_piece.size(), format, args...);
+        append(long_piece.c_str());
     }
 
     void blanks(std::size_t count) {
@@ -60,15 +69,20 @@ void append_length(LineWriter &line, uint32_t length) {
 
 const char *vr_column_text(const ListingContext &context, const ElementNode *node, int32_t code,
                            const char *dictionary_text) {
+    // Pixel data and curve data (a retired tag, so its own code says
+    // "retired") show the one VR they are written with: OB inside
+    // encapsulated data, OW otherwise.
+    const bool pixel_or_curve_data =
+        (node->group == pixel_data_group && node->element == pixel_data_element) ||
+        (node->group == 0x5000 && node->element == 0x3000);
+    if (pixel_or_curve_data && (code == VR_OW_OR_OB || code == VR_RETIRED))
+        return context.io && context.io->dataset_ts_write == TS_ENCAPSULATED ? "OB" : "OW";
     switch (code) {
     case VR_US_OR_SS:
         return "US or SS";
     case VR_LUT_DESCRIPTOR:
         return "US\\US or SS\\US";
     case VR_OW_OR_OB:
-        if ((node->group == pixel_data_group && node->element == pixel_data_element) ||
-            (node->group == 0x5000 && node->element == 0x3000))
-            return context.io && context.io->dataset_ts_write == TS_ENCAPSULATED ? "OB" : "OW";
         return "OW or OB";
     case VR_NONE:
         return "";
