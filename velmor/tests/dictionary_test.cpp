@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -317,6 +316,23 @@ fs::path dcmtk_dictionary() {
     return {};
 }
 
+// Four hexadecimal digits of `text` at `at`.
+bool hex4(const std::string &text, size_t at, uint32_t *value) {
+    if (at + 4 > text.size()) return false;
+    uint32_t result = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        const int digit = (c >= '0' && c <= '9')   ? c - '0'
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                                   : -1;
+        if (digit < 0) return false;
+        result = result << 4 | uint32_t(digit);
+    }
+    *value = result;
+    return true;
+}
+
 int32_t code_of_dcmtk_vr(const std::string &vr, const std::string &vm) {
     static const std::map<std::string, int32_t> codes = {
         {"AE", VR_AE}, {"AS", VR_AS}, {"AT", VR_AT}, {"CS", VR_CS}, {"DA", VR_DA},
@@ -346,8 +362,6 @@ TEST(TagDictionaryCrossCheck, AgreesWithDcmtk) {
     // The two editions disagree on these two retirements.
     const std::map<uint32_t, bool> edition_differences = {{0x213000A0, true}, {0x213000C0, true}};
     std::ifstream in(path);
-    const std::regex plain(R"(\(([0-9A-Fa-f]{4}),([0-9A-Fa-f]{4})\))");
-    const std::regex group_range(R"(\(([0-9A-Fa-f]{4})-([0-9A-Fa-f]{4}),([0-9A-Fa-f]{4})\))");
     std::string line;
     int compared = 0, ranges = 0;
     while (std::getline(in, line)) {
@@ -358,16 +372,18 @@ TEST(TagDictionaryCrossCheck, AgreesWithDcmtk) {
         if (fields.size() < 5) continue;
         const std::string &vr = fields[1], &keyword = fields[2], &vm = fields[3];
         const bool retired = fields[4].find("retired") != std::string::npos;
-        std::smatch match;
+        // "(gggg,eeee)", or "(gggg-gggg,eeee)" for a range of even groups.
+        const std::string &tag_text = fields[0];
+        uint32_t first = 0, last = 0, element = 0;
         std::vector<uint32_t> tags;
-        if (std::regex_match(fields[0], match, plain)) {
-            tags.push_back(uint32_t(std::stoul(match[1].str() + match[2].str(), nullptr, 16)));
-        } else if (std::regex_match(fields[0], match, group_range)) {
+        if (tag_text.size() == 11 && tag_text[0] == '(' && tag_text[5] == ',' &&
+            tag_text[10] == ')' && hex4(tag_text, 1, &first) && hex4(tag_text, 6, &element)) {
+            tags.push_back(first << 16 | element);
+        } else if (tag_text.size() == 16 && tag_text[0] == '(' && tag_text[5] == '-' &&
+                   tag_text[10] == ',' && tag_text[15] == ')' && hex4(tag_text, 1, &first) &&
+                   hex4(tag_text, 6, &last) && hex4(tag_text, 11, &element)) {
             // Even groups of the range: first, second and last.
-            const uint32_t first = std::stoul(match[1].str(), nullptr, 16);
-            const uint32_t last = std::stoul(match[2].str(), nullptr, 16) & ~1u;
-            const uint32_t element = std::stoul(match[3].str(), nullptr, 16);
-            for (uint32_t group : {first, first + 2, last}) tags.push_back(group << 16 | element);
+            for (uint32_t group : {first, first + 2, last & ~1u}) tags.push_back(group << 16 | element);
             ++ranges;
         } else {
             continue;
