@@ -413,7 +413,8 @@ TEST(TagDictionaryCrossCheck, AgreesWithDcmtk) {
 // retirement (the file and its loader lose nothing).
 TEST(TagDictionaryCrossCheck, AgreesWithPydicom) {
     const char *python = std::getenv("VELMOR_PYTHON");
-    if (!python || !fs::exists(python)) GTEST_SKIP() << "VELMOR_PYTHON not set";
+    if (!python || !*python) python = "/usr/bin/python3";  // Debian's, with pydicom
+    if (!fs::exists(python)) GTEST_SKIP() << python << " not installed";
     const std::string command = std::string(python) +
         " -c \"import pydicom._dicom_dict as d\n"
         "for k, v in d.DicomDictionary.items():\n"
