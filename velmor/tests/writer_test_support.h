@@ -34,7 +34,10 @@ inline std::string python() {
 }
 
 inline std::string tool_script(const std::string &name) {
-    return env("VELMOR_SOURCE_DIR") + "/velmor/tests/tools/" + name;
+    const std::string source = env("VELMOR_SOURCE_DIR");
+    if (!source.empty()) return source + "/velmor/tests/tools/" + name;
+    const std::string here = __FILE__;  // .../velmor/tests/writer_test_support.h
+    return here.substr(0, here.rfind('/')) + "/tools/" + name;
 }
 
 // A fresh scratch directory, removed with its files at the end.
