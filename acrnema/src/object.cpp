@@ -262,8 +262,9 @@ void append_node(AcrObject *object, AcrNode *node) {
         link_last_child(at, node);
         object->insert_at = node;
     } else if (is_item_delimitation(node)) {
-        if (at == root) {
-            // No enclosing item: the delimitation stands for nothing.
+        if (at == root || at->parent == root) {
+            // No enclosing item: at the top level the delimitation closes
+            // nothing and is taken as absent.
             release_subtree(node, nullptr, nullptr);
             return;
         }

@@ -135,10 +135,16 @@ TEST(Tree, ItemDelimitationAtTopLevelIsDropped) {
     ASSERT_EQ(acr_object_append(object, ptr(element(0xFFFE, 0xE00D))), 0);
     EXPECT_EQ(object->root->first_child, nullptr);
     acr_object_append(object, ptr(element(0x0010, 0x0010)));
-    acr_object_append(object, ptr(element(0xFFFE, 0xE00D)));  // closes nothing: back to the root
-    acr_object_append(object, ptr(element(0xFFFE, 0xE00D)));  // at the root: dropped
+    acr_object_append(object, ptr(element(0xFFFE, 0xE00D)));  // closes nothing: dropped
     acr_object_append(object, ptr(element(0x0010, 0x0020)));
-    EXPECT_EQ(top_level_tags(object), (std::vector<uint32_t>{0x00100010, 0xFFFEE00D, 0x00100020}));
+    EXPECT_EQ(top_level_tags(object), (std::vector<uint32_t>{0x00100010, 0x00100020}));
+    // Inside a sequence it closes its item.
+    acr_object_append(object, ptr(element(0x0008, 0x1140)));
+    acr_object_append(object, ptr(element(0xFFFE, 0xE000)));
+    acr_object_append(object, ptr(element(0x0008, 0x1150)));
+    acr_object_append(object, ptr(element(0xFFFE, 0xE00D)));
+    EXPECT_EQ(object->insert_at, object->root->last_child);
+    EXPECT_EQ(object->root->last_child->last_child->element.element, 0xE00D);
     acr_object_free(&object);
 }
 

@@ -1,0 +1,227 @@
+// Elements and dictionary entries as text rows: showing, editing, deleting.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+using namespace acrtest;
+
+namespace {
+
+AcrElement raw(uint16_t group, uint16_t number, int32_t vr, std::vector<unsigned char> &bytes) {
+    AcrElement e = {};
+    e.group = group;
+    e.element = number;
+    e.vr = vr;
+    e.length = uint32_t(bytes.size());
+    e.value = bytes.empty() ? nullptr : bytes.data();
+    return e;
+}
+
+std::string row_value(const AcrElement &element) {
+    AcrRow row = {};
+    if (acr_element_text(&element, &row) != 0) return "<failed>";
+    std::string text = row.value ? row.value : "<null>";
+    std::free(row.value);
+    return text;
+}
+
+std::vector<std::string> rows(AcrObject *object) {
+    std::vector<std::string> out;
+    AcrElement *element = nullptr;
+    acr_first_element(object, &element);
+    while (element) {
+        AcrRow row = {};
+        acr_element_text(element, &row);
+        out.push_back(std::string(row.tag) + "|" + (row.name ? row.name : "N/A") + "|" + row.value);
+        std::free(row.value);
+        if (!object->cursor) break;
+        acr_next_element(object, &element);
+    }
+    return out;
+}
+
+class TextAccess : public DictionaryTest {};
+
+TEST_F(TextAccess, ValueTextByRepresentation) {
+    struct Case {
+        const char *what;
+        uint16_t group, element;
+        int32_t vr;
+        std::vector<unsigned char> bytes;
+        std::string text;
+    };
+    const int16_t numbers[3] = {1, -2, 300};
+    std::vector<unsigned char> three(6), one = {5, 0};
+    std::memcpy(three.data(), numbers, 6);
+    const uint32_t big = 4000000000u;
+    std::vector<unsigned char> bd(4);
+    std::memcpy(bd.data(), &big, 4);
+    std::vector<Case> cases = {
+        {"BI three numbers", 0x0028, 0x0010, ACR_VR_BI, three, "1\\-2\\300"},
+        {"BI one number", 0x0028, 0x0010, ACR_VR_BI, one, "5"},
+        {"BI 65535 shows signed", 0x0028, 0x0010, ACR_VR_BI, {0xFF, 0xFF}, "-1"},
+        {"BD unsigned", 0x0018, 0x6030, ACR_VR_BD, bd, "4000000000"},
+        {"BD shorter than four bytes", 0x0018, 0x6030, ACR_VR_BD, {1, 2}, "No Value specified."},
+        {"text with padding", 0x0010, 0x0010, ACR_VR_AT, text_bytes("Doe^J "), "Doe^J "},
+        {"numeric text", 0x0018, 0x0050, ACR_VR_AN, text_bytes("2.5 "), "2.5 "},
+        {"unknown bytes", 0x0009, 0x1001, ACR_VR_UNKNOWN, {0x41, 0xFF}, "41\\FF"},
+        {"length 0", 0x0010, 0x0010, ACR_VR_AT, {}, "No Value specified."},
+        {"pixel data", 0x7FE0, 0x0010, ACR_VR_BI, {1, 2}, "Do not edit!"},
+    };
+    for (Case &c : cases) {
+        const AcrElement element = raw(c.group, c.element, c.vr, c.bytes);
+        EXPECT_EQ(row_value(element), c.text) << c.what;
+    }
+    // A long text gets a buffer of its own size.
+    std::vector<unsigned char> long_text(3001, 'x');
+    EXPECT_EQ(row_value(raw(0x0010, 0x0010, ACR_VR_AT, long_text)), std::string(3001, 'x'));
+}
+
+TEST_F(TextAccess, ModifyByRepresentation) {
+    struct Case {
+        const char *what;
+        const char *tag;
+        const char *value;  // null: no value text
+        int16_t result;
+        uint32_t length;
+        std::string shown;  // value text of the row afterwards ("" when not stored)
+    };
+    const Case cases[] = {
+        {"BI one number", "0028 0010", "512", 0, 2, "512"},
+        {"BI three numbers", "0028 0010", "1\\2\\3", 0, 6, "1\\2\\3"},
+        {"BI with blanks and trailing text", "0028 0010", " 7mm\\ -8", 0, 4, "7\\-8"},
+        {"BI upper end", "0028 0010", "65535", 0, 2, "-1"},
+        {"BI letter in the middle", "0028 0010", "1\\x\\3", 1, 0, ""},
+        {"BI out of range", "0028 0010", "65536", 1, 0, ""},
+        {"BI below range", "0028 0010", "-32769", 1, 0, ""},
+        {"BI empty piece", "0028 0010", "1\\\\3", 1, 0, ""},
+        {"BD", "0018 6030", "4000000000", 0, 4, "4000000000"},
+        {"BD without number", "0018 6030", "abc", 1, 0, ""},
+        {"BD past 32 bits", "0018 6030", "4294967296", 1, 0, ""},
+        {"AT odd length is padded", "0010 0010", "Smith", 0, 6, "Smith "},
+        {"AN", "0018 0050", "2.5", 0, 4, "2.5 "},
+        {"unknown tag gets no value", "0009 1001", "hello", 0, 0, "No Value specified."},
+        {"null value text", "0010 0020", nullptr, 0, 0, "No Value specified."},
+        {"lower-case tag text", "0028 0011", "3", 0, 2, "3"},
+    };
+    for (const Case &c : cases) {
+        AcrObject *object = nullptr;
+        acr_object_new(&object);
+        EXPECT_EQ(acr_modify_text(object, c.tag, c.value), c.result) << c.what;
+        const std::vector<std::string> shown = rows(object);
+        if (c.shown.empty()) {
+            EXPECT_TRUE(shown.empty()) << c.what;
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << c.what;
+            const std::string row = shown[0];
+            EXPECT_EQ(row.substr(row.rfind('|') + 1), c.shown) << c.what;
+            EXPECT_EQ(object->root->first_child->element.length, c.length) << c.what;
+            EXPECT_EQ(object->root->first_child->element.byte_order, 0) << c.what;
+        }
+        acr_object_free(&object);
+    }
+}
+
+TEST_F(TextAccess, WalkEditDelete) {
+    AcrObject *object = nullptr;
+    acr_object_new(&object);
+    AcrElement *element = reinterpret_cast<AcrElement *>(1);
+    EXPECT_EQ(acr_first_element(object, &element), 0);  // empty object
+    EXPECT_EQ(element, nullptr);
+    EXPECT_EQ(object->cursor, nullptr);
+
+    ASSERT_EQ(acr_modify_text(object, "0010 0010", "Doe^John"), 0);
+    acr_first_element(object, &element);
+    EXPECT_EQ(object->cursor, nullptr);  // one element: the walk is over
+
+    acr_modify_text(object, "0028 0010", "4");
+    acr_modify_text(object, "0008 0010", "ACR-NEMA 2.0");
+    acr_modify_text(object, "0009 1001", "x");
+    acr_modify_text(object, "0010 0010", "Roe^Jane");  // replaces
+    EXPECT_EQ(rows(object), (std::vector<std::string>{
+                                "0008 0010|Recognition Code|ACR-NEMA 2.0",
+                                "0009 1001|N/A|No Value specified.",
+                                "0010 0010|Patient's Name|Roe^Jane",
+                                "0028 0010|Rows|4"}));
+    EXPECT_EQ(acr_delete_text(object, "0009 1001"), 0);
+    EXPECT_EQ(acr_delete_text(object, "0020 0010"), 0);  // not there: still 0
+    EXPECT_EQ(acr_delete_text(object, "zz"), 0);
+    EXPECT_EQ(rows(object).size(), 3u);
+    // A pixel data element made from text is an ordinary element.
+    ASSERT_EQ(acr_modify_text(object, "7FE0 0010", "1\\2"), 0);
+    EXPECT_EQ(object->root->last_child->element.pixel_reference, 0);
+    ScratchDir dir;
+    acr_set_type(2);
+    ASSERT_EQ(acr_object_write(object, dir.file("t.acr").c_str(), 0), 0);
+    AcrObject *back = nullptr;
+    ASSERT_EQ(acr_object_read(dir.file("t.acr").c_str(), &back), 0);
+    const auto *ref = static_cast<const AcrPixelRef *>(back->root->last_child->element.value);
+    EXPECT_EQ(ref->length, 4u);
+    acr_object_free(&back);
+    acr_object_free(&object);
+}
+
+TEST_F(TextAccess, DictionaryRows) {
+    const int32_t count = acr_def_count();
+    ASSERT_GT(count, 0);
+    int32_t index_0008_0010 = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        AcrRow row = {};
+        ASSERT_EQ(acr_def_entry_text(i, &row), 0);
+        EXPECT_EQ(row.value, nullptr);
+        if (std::string(row.tag) == "0008 0010") {
+            index_0008_0010 = i;
+            EXPECT_STREQ(row.name, "Recognition Code");
+        }
+    }
+    EXPECT_GE(index_0008_0010, 0);
+    AcrRow untouched = {};
+    untouched.tag[0] = 'z';
+    EXPECT_EQ(acr_def_entry_text(count, &untouched), 1);
+    EXPECT_EQ(acr_def_entry_text(-1, &untouched), 1);
+    EXPECT_EQ(untouched.tag[0], 'z');
+
+    struct Query {
+        const char *tag;
+        int16_t multi;
+        int32_t vr;
+    };
+    const Query queries[] = {
+        {"0028 0010", 0, ACR_VR_BI}, {"0028 1050", 1, ACR_VR_AN}, {"0010 0010", 0, ACR_VR_AT},
+        {"6002 0050", 1, ACR_VR_BI}, {"0008 0001", 0, ACR_VR_BD}, {"0009 1001", 0, ACR_VR_UNKNOWN},
+        {"7fe0 0010", 0, ACR_VR_BI},
+        {"garbage", 0, ACR_VR_BD},  // reads as 0000 0000, the command group length
+    };
+    for (const Query &q : queries) {
+        EXPECT_EQ(acr_is_multi(q.tag), q.multi) << q.tag;
+        EXPECT_EQ(acr_vr_of_text(q.tag), q.vr) << q.tag;
+    }
+}
+
+TEST_F(TextAccess, ByteOrderTypeOfFilesAndSettings) {
+    EXPECT_EQ(acr_get_type(sample(16, 0).c_str()), 0);
+    EXPECT_EQ(acr_get_type(nullptr), 0);
+    EXPECT_EQ(acr_get_type(sample(16, 3).c_str()), 3);
+    acr_set_type(1);
+    EXPECT_EQ(acr_get_type(nullptr), 1);
+    acr_set_type(4);
+    acr_set_type(-1);
+    EXPECT_EQ(acr_get_type(nullptr), 1);
+    EXPECT_EQ(acr_get_type("/nonexistent/file.acr"), -1);
+}
+
+TEST_F(TextAccess, PrintListsEveryElement) {
+    AcrObject *object = nullptr;
+    ASSERT_EQ(acr_object_read(sample(8, 2).c_str(), &object), 0);
+    testing::internal::CaptureStdout();
+    acr_print_object(object);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("0028  0010  4\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("0009  0010  01\\02\\03\\04\\05\\06\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("7FE0  0010  Pixel Data\n"), std::string::npos) << printed;
+    acr_object_free(&object);
+}
+
+}  // namespace
