@@ -151,11 +151,15 @@ bool DicomReader::read_meta_header(ElementNode *root, size_t *position, int32_t 
     // Some writers put the meta header in implicit VR; read it as it is.
     if (size_ - *position >= 8 && !looks_explicit(data_ + *position)) meta = implicit_little();
     *meta_code = meta.code;
+    size_t declared_end = 0; // from the group length (0002,0000), when present
     while (size_ - *position >= 8 && u16(*position, true) == 0x0002) {
         ElementHeader header;
         if (!read_header(*position, size_, meta, &header)) return false;
         if (!read_element(root, header, position, size_, meta, 0)) return false;
+        if (header.element == 0x0000 && header.length == 4)
+            declared_end = *position + u32(header.value_position, true);
     }
+    if (declared_end > size_) return fail(*position, "file meta header cut short");
     return true;
 }
 
@@ -490,6 +494,7 @@ bool DicomReader::read(ReadResult *result) {
     dataset_syntax_ = syntax;
 
     if (!read_elements(root, &position, size_, syntax, 0, false, true)) return false;
+    if (!root->child) return fail(position, "no elements");
     for (const PixelSource &source : pixels_) {
         std::string error;
         if (!attach_pixel_descriptor(source, file_name_, &error)) return fail(source.offset, error);

@@ -1,0 +1,183 @@
+// Truncated, malformed and hostile files: a non-zero status, no object, and
+// the IOObject as it was; never a crash, a hang or a read out of bounds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "reader_fixture.h"
+#include "velmor.h"
+
+using reader_test::Bytes;
+using reader_test::le16;
+using reader_test::meta_header;
+using reader_test::TempFile;
+
+namespace {
+
+// Nested undefined-length sequences, `depth` deep.
+Bytes nested(int depth) {
+    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    for (int i = 0; i < depth; ++i) {
+        file.tag(0x0040, 0xA730).text("SQ").u16(0).u32(0xFFFFFFFF);
+        file.item(0xFFFFFFFF);
+    }
+    file.explicit_text(0x0008, 0x0100, "SH", "X ");
+    for (int i = 0; i < depth; ++i) file.item_end().sequence_end();
+    return file;
+}
+
+struct HostileCase {
+    const char *name;
+    Bytes (*make)();
+};
+
+const HostileCase HOSTILE_CASES[] = {
+    {"EmptyFile", [] { return Bytes(); }},
+    {"NotDicom", [] { return Bytes().text("Hello, this is a text file and no DICOM object.\n"); }},
+    {"DicmOnly", [] { return Bytes().text("DICM"); }},
+    {"TruncatedMetaHeader", [] {
+         Bytes full = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         return Bytes().raw(std::vector<uint8_t>(full.bytes().begin(), full.bytes().begin() + 150));
+     }},
+    {"MetaValuePastEnd", [] {
+         Bytes b;
+         b.raw(std::vector<uint8_t>(128, 0)).text("DICM");
+         b.explicit_element(0x0002, 0x0010, "UI", {'1', '.', '2'}, 200);
+         return b;
+     }},
+    {"HugeExplicitLength", [] {
+         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         b.explicit_element(0x0009, 0x1010, "OB", {1, 2, 3, 4}, 0xFFFFFFF0u);
+         return b;
+     }},
+    {"HugeImplicitLength", [] {
+         Bytes b = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+         b.implicit_element(0x0010, 0x0010, {'A', 'B'}, 0xFFFFFFF0u);
+         return b;
+     }},
+    {"UndefinedLengthOnPlainValue", [] {
+         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         b.explicit_element(0x0009, 0x1010, "OB", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0xFFFFFFFFu);
+         return b;
+     }},
+    {"UndefinedItemWithoutDelimiter", [] {
+         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         b.tag(0x0054, 0x0016).text("SQ").u16(0).u32(0xFFFFFFFF);
+         b.item(0xFFFFFFFF).explicit_text(0x0018, 0x1071, "DS", "1 ");
+         return b;
+     }},
+    {"ItemPastEndOfFile", [] {
+         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         b.tag(0x0054, 0x0016).text("SQ").u16(0).u32(0xFFFFFFFF);
+         b.item(0x7FFFFFF0u).explicit_text(0x0018, 0x1071, "DS", "1 ");
+         return b;
+     }},
+    {"ItemOutsideSequence", [] {
+         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         b.item(4).u32(0);
+         return b;
+     }},
+    {"SequenceOfNonItems", [] {
+         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         b.explicit_element(0x0054, 0x0016, "SQ", {0x08, 0, 0x60, 0, 'C', 'S', 2, 0, 'N', 'M'});
+         return b;
+     }},
+    {"InvalidVrLetters", [] {
+         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         b.explicit_text(0x0008, 0x0060, "CS", "NM");
+         b.tag(0x0010, 0x0010).raw({'p', '!', 2, 0, 'A', 'B'});
+         return b;
+     }},
+    {"NativePixelsPastEnd", [] {
+         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         b.explicit_element(0x7FE0, 0x0010, "OW", {1, 2, 3, 4}, 1000);
+         return b;
+     }},
+    {"EncapsulatedWithoutDelimiter", [] {
+         Bytes b = meta_header("1.2.840.10008.1.2.4.50");
+         b.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
+         b.item(0).item(4).u32(0xD8FF);
+         return b;
+     }},
+    {"EncapsulatedFragmentPastEnd", [] {
+         Bytes b = meta_header("1.2.840.10008.1.2.4.50");
+         b.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
+         b.item(0).item(0xFFFFFFFF).u32(0xD8FF);
+         return b;
+     }},
+    {"EncapsulatedNonItem", [] {
+         Bytes b = meta_header("1.2.840.10008.1.2.4.50");
+         b.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
+         b.item(0).tag(0x0008, 0x0060).u32(0);
+         return b;
+     }},
+    {"TooDeeplyNested", [] { return nested(200); }},
+    {"TooManyFragments", [] {
+         Bytes b = meta_header("1.2.840.10008.1.2.4.50");
+         b.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
+         b.item(0);
+         for (int i = 0; i < 70000; ++i) b.item(0);
+         b.sequence_end();
+         return b;
+     }},
+};
+
+class ReaderHostile : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(ReaderHostile, RefusedAndNothingChanged) {
+    AppData app{};
+    init_AppData(&app, "reader_test", "1", nullptr);
+    InitTagDef(&app, 0);
+    IOObject io;
+    init_IOObject(&io);
+    IOObject before;
+    std::memcpy(&before, &io, sizeof io);
+    TempFile file(GetParam().name, GetParam().make().bytes());
+    EXPECT_NE(DO_importObjectFromFile(&app, file.path(), &io), 0);
+    EXPECT_EQ(std::memcmp(&before, &io, sizeof io), 0);
+    DoneTagDef(&app);
+    done_AppData(&app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderHostile, testing::ValuesIn(HOSTILE_CASES),
+                         [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+TEST(ReaderLimits, NestingUpToTheLimitIsRead) {
+    IOObject io;
+    init_IOObject(&io);
+    TempFile file("nested60", nested(60).bytes());
+    ASSERT_EQ(DO_importObjectFromFile(nullptr, file.path(), &io), 0);
+    int depth = 0;
+    const ElementNode *first = io.object->root->child;
+    while (first && first->group != 0x0040) first = first->next;
+    for (const ElementNode *node = first; node; node = node->child)
+        if (node->group == 0x0040) ++depth;
+    EXPECT_EQ(depth, 60);
+    DO_closeObject(&io);
+}
+
+TEST(ReaderLimits, MissingFileAndDirectory) {
+    IOObject io;
+    init_IOObject(&io);
+    EXPECT_NE(DO_importObjectFromFile(nullptr, "/nonexistent/velmor/file.dcm", &io), 0);
+    EXPECT_NE(DO_importObjectFromFile(nullptr, testing::TempDir().c_str(), &io), 0);
+    EXPECT_EQ(io.object, nullptr);
+}
+
+TEST(ReaderLimits, FailedImportKeepsThePreviousObject) {
+    IOObject io;
+    init_IOObject(&io);
+    Bytes good = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    good.explicit_text(0x0008, 0x0060, "CS", "NM");
+    TempFile good_file("good", good.bytes());
+    ASSERT_EQ(DO_importObjectFromFile(nullptr, good_file.path(), &io), 0);
+    DicomObject *object = io.object;
+    TempFile bad_file("bad", Bytes().text("DICM").bytes());
+    EXPECT_NE(DO_importObjectFromFile(nullptr, bad_file.path(), &io), 0);
+    EXPECT_EQ(io.object, object);
+    DO_closeObject(&io);
+}
+
+}  // namespace

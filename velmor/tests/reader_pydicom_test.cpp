@@ -1,0 +1,161 @@
+// Every DICOM file of Debian's pydicom test folder and of the shared sample
+// folder is read by our reader and by pydicom (tools/pydicom_dump.py); the
+// canonical dumps of both must be equal: every element at every depth, value
+// bytes in host order, sequence and item structure, and the pixel data
+// descriptor. Files pydicom cannot read must give a failure status or a
+// well-formed object; the few files we refuse on purpose are listed below.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reader_dump.h"
+#include "velmor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const PYDICOM_TEST_FILES = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+
+// The source tree, from the environment or from where this file lies.
+fs::path source_dir() {
+    if (const char *dir = std::getenv("VELMOR_SOURCE_DIR")) return dir;
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+fs::path sample_dir() {
+    if (const char *dir = std::getenv("VELMOR_SAMPLE_DIR")) return dir;
+    return source_dir().parent_path() / "shared" / "data";
+}
+
+// Files we refuse although pydicom reads something, and why.
+const std::map<std::string, std::string> &expected_refusals() {
+    static const std::map<std::string, std::string> refusals = {
+        {"image_dfl.dcm", "deflated data set: not supported"},
+        {"MR_truncated.dcm", "pixel data length runs past the end of the file"},
+        {"rtplan_truncated.dcm", "a value runs past the end of the file"},
+        {"DICOMDIR-nooffset", "the last item runs past the end of the file"},
+        {"no_meta.dcm", "a stray byte before the first element: no data set found"},
+        {"README", "not a DICOM file"},
+    };
+    return refusals;
+}
+
+bool is_candidate(const fs::path &path) {
+    const std::string extension = path.extension().string();
+    if (extension == ".dcm") return true;
+    // Extension-less files (DICOMDIR, the files of the directory tests).
+    return extension.empty() || path.filename().string().find('.') == std::string::npos;
+}
+
+std::vector<std::string> collect(const fs::path &folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return files;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file() && is_candidate(it->path())) files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> all_files() {
+    std::vector<std::string> files = collect(PYDICOM_TEST_FILES);
+    const std::vector<std::string> samples = collect(sample_dir() / "dicom");
+    files.insert(files.end(), samples.begin(), samples.end());
+    return files;
+}
+
+std::string run_pydicom(const std::string &file) {
+    const char *python = std::getenv("VELMOR_PYTHON");
+    const std::string script = (source_dir() / "velmor" / "tests" / "tools" / "pydicom_dump.py").string();
+    const std::string command = std::string(python ? python : "/usr/bin/python3") + " '" + script +
+                                "' '" + file + "' 2>/dev/null";
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return "ERROR cannot run python";
+    std::array<char, 65536> buffer;
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), got);
+    return output;
+}
+
+// The first lines where two dumps differ, for a readable failure.
+std::string first_difference(const std::string &expected, const std::string &actual) {
+    std::istringstream a(expected), b(actual);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool more_a = bool(std::getline(a, la)), more_b = bool(std::getline(b, lb));
+        if (!more_a && !more_b) return "no difference";
+        if (la != lb || more_a != more_b)
+            return "line " + std::to_string(line) + ":\n  pydicom: " + (more_a ? la : "<end>") +
+                   "\n  ours:    " + (more_b ? lb : "<end>");
+    }
+}
+
+std::string test_name(const testing::TestParamInfo<std::string> &info) {
+    std::string name = fs::path(info.param).filename().string();
+    const std::string parent = fs::path(info.param).parent_path().filename().string();
+    name = parent + "_" + name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name + "_" + std::to_string(info.index);
+}
+
+class ReaderAgainstPydicom : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        init_AppData(&app_, "reader_test", "1", nullptr);
+        InitTagDef(&app_, 0);
+        init_IOObject(&io_);
+    }
+    void TearDown() override {
+        DO_closeObject(&io_);
+        DoneTagDef(&app_);
+        done_AppData(&app_);
+    }
+    AppData app_{};
+    IOObject io_{};
+};
+
+TEST_P(ReaderAgainstPydicom, SameElementsAsPydicom) {
+    const std::string file = GetParam();
+    const std::string expected = run_pydicom(file);
+    const bool pydicom_refuses = expected.rfind("ERROR", 0) == 0;
+    const int16_t status = DO_importObjectFromFile(&app_, file.c_str(), &io_);
+
+    const auto refusal = expected_refusals().find(fs::path(file).filename().string());
+    if (refusal != expected_refusals().end()) {
+        EXPECT_NE(status, 0) << file << " should be refused: " << refusal->second;
+        EXPECT_EQ(io_.object, nullptr);
+        return;
+    }
+    if (pydicom_refuses) {
+        // Either refused, or a well-formed object we can walk.
+        if (status == 0) EXPECT_FALSE(reader_test::dump_object(io_.object).empty());
+        else EXPECT_EQ(io_.object, nullptr);
+        return;
+    }
+    ASSERT_EQ(status, 0) << file << " is read by pydicom but refused by us";
+    const std::string actual = reader_test::dump_object(io_.object);
+    EXPECT_TRUE(expected == actual) << file << "\n" << first_difference(expected, actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderAgainstPydicom, testing::ValuesIn(all_files()), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReaderAgainstPydicom);
+
+TEST(ReaderSamples, SampleFolderPresent) {
+    if (!fs::is_directory(sample_dir() / "dicom")) GTEST_SKIP() << "sample folder absent: " << sample_dir();
+    EXPECT_FALSE(collect(sample_dir() / "dicom").empty());
+}
+
+}  // namespace
