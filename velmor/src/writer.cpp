@@ -270,7 +270,10 @@ int16_t copy_object_to_file(AppData *app, IOObject *io, const char *path) {
         ctx.encoding = dataset;
     }
     ok = ok && write_level(ctx, io->object->root, LevelFacts{}, true) && out.commit();
-    if (ok) return 0;
+    if (ok) {
+        apply_relocations(ctx);
+        return 0;
+    }
     if (error.empty()) error = out.error();
     log_message(app ? app->log_handle : nullptr, (std::string(path) + ": not written: " + error).c_str(),
                 LOG_ERROR);

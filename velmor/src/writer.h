@@ -24,6 +24,18 @@ struct LevelFacts {
     uint16_t pixel_representation = 0;
 };
 
+// Where a pixel data element's bytes went in the new file: when the file
+// replaced is the one the object reads its pixels from, the object's
+// descriptor is pointed at the new bytes after the write.
+struct Relocation {
+    ElementNode *node = nullptr;
+    int32_t code = 0;
+    std::string uid;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    std::vector<PixelPiece> pieces;
+};
+
 struct WriteContext {
     AppData *app = nullptr;
     IOObject *io = nullptr;
@@ -33,6 +45,7 @@ struct WriteContext {
     int32_t dataset_code = 0;   // 0, 1, 2, or 3 encapsulated
     std::string target_uid;     // the transfer syntax written into (0002,0010)
     std::vector<uint8_t> scratch;
+    std::vector<Relocation> relocations;
 };
 
 // Element headers and values in the current encoding.
@@ -50,6 +63,11 @@ bool write_value_element(WriteContext &ctx, const ElementNode *node, const std::
 
 // The pixel data element of a descriptor node, by the write's data-set code.
 bool write_pixel_element(WriteContext &ctx, const ElementNode *node, const LevelFacts &facts);
+
+// Remembers where a descriptor's bytes went, when its file is the target.
+void note_relocation(WriteContext &ctx, Relocation relocation);
+// Points the descriptors of the replaced file at their bytes in the new one.
+void apply_relocations(WriteContext &ctx);
 
 // Reports a failure of the write (logged once by the caller).
 void write_failed(WriteContext &ctx, const std::string &message);

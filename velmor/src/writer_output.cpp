@@ -68,6 +68,9 @@ bool OutputFile::open(const std::string &target) {
             return false;
         }
         mode_ = info.st_mode & 07777;
+        target_existed_ = true;
+        target_device_ = uint64_t(info.st_dev);
+        target_inode_ = uint64_t(info.st_ino);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -181,6 +184,12 @@ bool OutputFile::copy_from(int fd, uint64_t position, uint64_t length) {
     }
     position_ += length;
     return true;
+}
+
+bool OutputFile::is_original_target(const char *path) const {
+    struct stat info {};
+    if (!target_existed_ || !path || ::stat(path, &info) != 0) return false;
+    return uint64_t(info.st_dev) == target_device_ && uint64_t(info.st_ino) == target_inode_;
 }
 
 bool OutputFile::commit() {

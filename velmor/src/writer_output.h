@@ -30,6 +30,9 @@ public:
     // Flushes, gives the file the target's permissions and renames it over the target.
     bool commit();
 
+    // True when `path` names the file the target was when the write began.
+    bool is_original_target(const char *path) const;
+
     bool failed() const { return !error_.empty(); }
     const std::string &error() const { return error_; }
     void fail(const std::string &message);
@@ -42,6 +45,8 @@ private:
     std::string temporary_;
     int fd_ = -1;
     unsigned mode_ = 0644;
+    bool target_existed_ = false;
+    uint64_t target_device_ = 0, target_inode_ = 0;
     std::vector<uint8_t> buffer_;
     size_t used_ = 0;
     uint64_t position_ = 0;

@@ -93,6 +93,32 @@ const char *native_vr(const PixelDataDescriptor *d) {
     return d->image.bits_allocated > 8 ? "OW" : "OB";
 }
 
+int32_t written_native_code(const WriteContext &ctx) {
+    if (!ctx.encoding.explicit_vr) return TS_IMPLICIT_VR_LITTLE_ENDIAN;
+    return ctx.encoding.big_endian ? TS_EXPLICIT_VR_BIG_ENDIAN : TS_EXPLICIT_VR_LITTLE_ENDIAN;
+}
+
+// Native bytes written at `start`: one piece per frame, as a reader lays them out.
+void note_native(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d,
+                 uint64_t start, uint64_t length) {
+    Relocation r;
+    r.node = const_cast<ElementNode *>(node);
+    r.code = written_native_code(ctx);
+    r.uid = native_uid(r.code);
+    r.offset = start;
+    r.length = length;
+    if (d->frame_length == 0) {
+        r.pieces.push_back({1, 0, uint32_t(start), uint32_t(length)});
+    } else {
+        for (uint32_t n = 1; n <= d->image.frames; ++n) {
+            const uint64_t at = uint64_t(n - 1) * d->frame_length;
+            const uint64_t part = at >= length ? 0 : std::min<uint64_t>(d->frame_length, length - at);
+            r.pieces.push_back({uint16_t(n), 0, uint32_t(start + std::min(at, length)), uint32_t(part)});
+        }
+    }
+    note_relocation(ctx, std::move(r));
+}
+
 bool write_padding(WriteContext &ctx, uint64_t length) {
     if (!(length & 1u)) return true;
     const uint8_t zero = 0;
@@ -116,6 +142,7 @@ bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDe
     const uint64_t padded = length + (length & 1u);
     if (!write_element_header(ctx, node->group, node->element, native_vr(d), uint32_t(padded)))
         return false;
+    note_native(ctx, node, d, ctx.out->tell(), length);
     const bool source_big = d->ts_code == TS_EXPLICIT_VR_BIG_ENDIAN;
     const int width = sample_width(d->image.bits_allocated);
     if (source_big == ctx.encoding.big_endian || width == 1) {
@@ -151,6 +178,7 @@ bool decode_to_native(WriteContext &ctx, const ElementNode *node, const PixelDat
     if (!write_element_header(ctx, node->group, node->element, native_vr(d),
                               uint32_t(length + (length & 1u))))
         return false;
+    note_native(ctx, node, d, ctx.out->tell(), length);
     const int width = sample_width(d->image.bits_allocated);
     const bool swap = ctx.encoding.big_endian != (bigendian() != 0);
     for (int32_t n = 1; n <= d->image.frames; ++n) {
@@ -224,7 +252,22 @@ bool copy_encapsulated(WriteContext &ctx, const ElementNode *node, const PixelDa
     }
     if (!write_element_header(ctx, node->group, node->element, "OB", VELMOR_UNDEFINED_LENGTH))
         return false;
-    if (is_verbatim_value(source, d)) return ctx.out->copy_from(source.fd(), d->offset, d->length);
+    Relocation r;
+    r.node = const_cast<ElementNode *>(node);
+    r.code = TS_ENCAPSULATED;
+    r.uid = descriptor_uid(d);
+    r.offset = ctx.out->tell();
+    if (is_verbatim_value(source, d)) {
+        const int64_t shift = int64_t(r.offset) - int64_t(d->offset);
+        r.length = d->length;
+        for (uint16_t i = 0; i < d->pieces; ++i) {
+            PixelPiece piece = d->piece[i];
+            piece.position = uint32_t(int64_t(piece.position) + shift);
+            r.pieces.push_back(piece);
+        }
+        note_relocation(ctx, std::move(r));
+        return ctx.out->copy_from(source.fd(), d->offset, d->length);
+    }
 
     // Rebuild the value from the fragments the descriptor lists.
     const std::vector<uint32_t> table = offset_table(d);
@@ -241,10 +284,14 @@ bool copy_encapsulated(WriteContext &ctx, const ElementNode *node, const PixelDa
         }
         const uint32_t padded = piece.length + (piece.length & 1u);
         if (!write_element_header(ctx, ITEM_GROUP, ITEM_ELEMENT, nullptr, padded)) return false;
+        r.pieces.push_back({piece.frame, 0, uint32_t(ctx.out->tell()), piece.length});
         if (!ctx.out->copy_from(source.fd(), piece.position, piece.length)) return false;
         if (!write_padding(ctx, piece.length)) return false;
     }
-    return write_sequence_end(ctx);
+    if (!write_sequence_end(ctx)) return false;
+    r.length = ctx.out->tell() - r.offset;
+    note_relocation(ctx, std::move(r));
+    return true;
 }
 
 bool code_frames(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
@@ -260,6 +307,11 @@ bool code_frames(WriteContext &ctx, const ElementNode *node, const PixelDataDesc
     }
     if (!write_element_header(ctx, node->group, node->element, "OB", VELMOR_UNDEFINED_LENGTH))
         return false;
+    Relocation r;
+    r.node = const_cast<ElementNode *>(node);
+    r.code = TS_ENCAPSULATED;
+    r.uid = ctx.target_uid;
+    r.offset = ctx.out->tell();
     // The basic offset table: one entry per frame, filled in as frames arrive.
     std::vector<uint8_t> table(size_t(frames) * 4, 0);
     if (!write_element_header(ctx, ITEM_GROUP, ITEM_ELEMENT, nullptr, uint32_t(table.size())))
@@ -277,7 +329,10 @@ bool code_frames(WriteContext &ctx, const ElementNode *node, const PixelDataDesc
             for (int i = 0; i < 4; ++i) table[size_t(frame - 1) * 4 + i] = uint8_t(offset >> (8 * i));
             last_frame = frame;
         }
-        return write_item(ctx, bytes, length);
+        const uint32_t padded = length + (length & 1u);
+        if (!write_element_header(ctx, ITEM_GROUP, ITEM_ELEMENT, nullptr, padded)) return false;
+        r.pieces.push_back({frame, 0, uint32_t(ctx.out->tell()), length});
+        return (!length || ctx.out->write(bytes, length)) && write_padding(ctx, length);
     });
     const int16_t status = session.get()->codec->process.code(session.get());
     if (ctx.out->failed()) return false;
@@ -287,7 +342,11 @@ bool code_frames(WriteContext &ctx, const ElementNode *node, const PixelDataDesc
                               std::to_string(frames) + " frames coded)");
         return false;
     }
-    return ctx.out->patch(table_position, table.data(), table.size()) && write_sequence_end(ctx);
+    if (!ctx.out->patch(table_position, table.data(), table.size()) || !write_sequence_end(ctx))
+        return false;
+    r.length = ctx.out->tell() - r.offset;
+    note_relocation(ctx, std::move(r));
+    return true;
 }
 
 }  // namespace
