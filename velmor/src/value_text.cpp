@@ -22,6 +22,13 @@ constexpr size_t MAX_TEXT_CHARACTERS = 256;
 constexpr size_t MAX_BINARY_VALUES = 16;
 constexpr const char *CUT_MARK = "...";
 
+template <typename T>
+T read_at(const unsigned char *bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
 // Appends to a C string in a buffer of fixed size: never writes past the
 // buffer and always leaves it terminated.
 class LineAppender {
@@ -122,6 +129,15 @@ std::string vr_of_node(const AppData *app, const ElementNode *node) {
     return "UN";
 }
 
+// Values of "US or SS" (smallest and largest pixel value, padding value)
+// share the sign of the pixels: the pixel representation beside them says it.
+bool signed_pixels(const ElementNode *node) {
+    const ElementNode *representation = node->parent ? find_child(node->parent, 0x0028, 0x0103)
+                                                     : nullptr;
+    if (!representation || !representation->value || representation->length < 2) return false;
+    return read_at<uint16_t>(static_cast<const unsigned char *>(representation->value)) == 1;
+}
+
 void append_text_value(LineAppender &out, const unsigned char *bytes, size_t length) {
     while (length > 0 && (bytes[length - 1] == ' ' || bytes[length - 1] == '\0')) --length;
     const bool cut = length > MAX_TEXT_CHARACTERS;
@@ -135,13 +151,6 @@ void append_text_value(LineAppender &out, const unsigned char *bytes, size_t len
     }
     out.append(text);
     if (cut) out.append(CUT_MARK);
-}
-
-template <typename T>
-T read_at(const unsigned char *bytes) {
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
 }
 
 std::string number_text(ValueKind kind, unsigned width, const unsigned char *bytes) {
@@ -230,7 +239,9 @@ extern "C" int16_t print_element_value(AppData *app, const ElementNode *node, ch
             node->length == VELMOR_UNDEFINED_LENGTH)
             return 0;
         const auto *bytes = static_cast<const unsigned char *>(node->value);
-        const ValueFormat format = format_of_vr(vr_of_node(app, node), node->length);
+        const std::string vr = vr_of_node(app, node);
+        ValueFormat format = format_of_vr(vr, node->length);
+        if (vr == "US or SS" && signed_pixels(node)) format.kind = ValueKind::Signed;
         switch (format.kind) {
         case ValueKind::None:
             break;

@@ -131,6 +131,25 @@ TEST_F(ValueText, SequencesAndItemsShowNoValue) {
     EXPECT_STREQ(line, "x  ");
 }
 
+// Without a VR read from the file, "US or SS" takes the pixels' sign.
+TEST_F(ValueText, UsOrSsFollowsThePixelRepresentation) {
+    for (uint16_t representation : {0, 1}) {
+        SCOPED_TRACE(representation);
+        ElementNode *root = velmor::new_root();
+        ElementNode *sign = velmor::new_node(0x0028, 0x0103);
+        velmor::set_value_copy(sign, &representation, 2);
+        velmor::append_child(root, sign);
+        const int16_t smallest = -5;
+        ElementNode *value = velmor::new_node(0x0028, 0x0106);
+        velmor::set_value_copy(value, &smallest, 2);
+        velmor::append_child(root, value);
+        char line[64] = "";
+        EXPECT_EQ(print_element_value(&app, value, line, sizeof line), 0);
+        EXPECT_STREQ(line, representation ? "  -5" : "  65531");
+        velmor::free_subtree(root);
+    }
+}
+
 TEST_F(ValueText, LongValuesAreCut) {
     std::vector<uint16_t> many(100);
     for (size_t i = 0; i < many.size(); ++i) many[i] = uint16_t(i);
