@@ -1,0 +1,175 @@
+// Building objects element by element: DO_addElement keeps the top level
+// sorted and replaces equal tags, DO_deleteElement removes, DE_add and
+// DE_delete work at the search position (inside items too); values and
+// descriptors are copied. A built object is written and read back by pydicom.
+#include <deque>
+
+#include "writer_test_support.h"
+
+using namespace writer_test;
+
+namespace {
+
+// The texts outlive the records that point at them.
+DicomElement text_element(uint16_t group, uint16_t element, const std::string &text) {
+    static std::deque<std::string> texts;
+    texts.push_back(text);
+    DicomElement e{};
+    e.group = group;
+    e.element = element;
+    e.value = const_cast<char *>(texts.back().data());
+    e.length = uint32_t(texts.back().size());
+    return e;
+}
+
+std::vector<uint32_t> top_tags(DicomObject *object) {
+    std::vector<uint32_t> tags;
+    for (ElementNode *node = object->root->child; node; node = node->next)
+        tags.push_back(velmor::tag_key(node));
+    return tags;
+}
+
+TEST(WriterElements, AddKeepsOrderReplacesAndCopies) {
+    App app;
+    Object object;
+    ASSERT_EQ(DO_openObject(object.io()), 0);
+    std::string name = "Doe^John";
+    std::vector<std::pair<uint16_t, uint16_t>> order = {{0x0020, 0x000D}, {0x0008, 0x0060}, {0x0010, 0x0010}, {0x0008, 0x0016}};
+    for (auto [group, element] : order) {
+        DicomElement e = text_element(group, element, name);
+        ASSERT_EQ(DO_addElement(app.get(), object.object(), &e), 0);
+    }
+    name[0] = 'X';  // the object kept its own copy
+    EXPECT_EQ(top_tags(object.object()),
+              (std::vector<uint32_t>{0x00080016, 0x00080060, 0x00100010, 0x0020000D}));
+    DicomElement replacement = text_element(0x0010, 0x0010, "Roe^Jane");
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &replacement), 0);
+    DicomElement found{};
+    found.group = 0x0010;
+    found.element = 0x0010;
+    ASSERT_EQ(DO_searchForElement(object.object(), &found), 0);
+    EXPECT_EQ(std::string(static_cast<char *>(found.value), found.length), "Roe^Jane");
+    D_Free(&found);
+    EXPECT_EQ(top_tags(object.object()).size(), 4u);
+
+    DicomElement gone{};
+    gone.group = 0x0008;
+    gone.element = 0x0060;
+    EXPECT_EQ(DO_deleteElement(app.get(), object.object(), &gone), 0);
+    EXPECT_NE(DO_deleteElement(app.get(), object.object(), &gone), 0);
+    EXPECT_EQ(top_tags(object.object()).size(), 3u);
+}
+
+TEST(WriterElements, BuiltObjectWithSequencesIsWrittenAndReadBack) {
+    App app;
+    ScratchDir scratch;
+    Object object;
+    object.io()->meta_header = 1;
+    object.io()->copy_pixel_data = 1;
+    ASSERT_EQ(DO_openObject(object.io()), 0);
+    DicomObject *o = object.object();
+    for (auto e : {text_element(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7"),
+                   text_element(0x0008, 0x0018, "2.25.42"), text_element(0x0010, 0x0010, "Doe^John"),
+                   text_element(0x0008, 0x1115, "")}) {  // Referenced Series Sequence, empty
+        ASSERT_EQ(DO_addElement(app.get(), o, &e), 0);
+    }
+    // Two items in the sequence, each with an element added at the search position.
+    ElementNode *cursor = nullptr;
+    for (int item = 1; item <= 2; ++item) {
+        ASSERT_EQ(DE_search(app.get(), o, &cursor, 0xFFFF, 0xFFFF, 0), 0);
+        ASSERT_EQ(DE_search(app.get(), o, &cursor, 0x0008, 0x1115, -1), 0) << "item " << item;
+        DicomElement uid = text_element(0x0020, 0x000E, item == 1 ? "2.25.1" : "2.25.22");
+        ASSERT_EQ(DE_add(app.get(), o, &uid), 0);
+        DicomElement extra = text_element(0x0008, 0x1155, "1.2.3");
+        ASSERT_EQ(DE_add(app.get(), o, &extra), 0);
+    }
+    // DE_delete in item 2 removes only there.
+    ASSERT_EQ(DE_search(app.get(), o, &cursor, 0xFFFF, 0xFFFF, 0), 0);
+    ASSERT_EQ(DE_search(app.get(), o, &cursor, 0x0008, 0x1115, 2), 0);
+    DicomElement extra{};
+    extra.group = 0x0008;
+    extra.element = 0x1155;
+    ASSERT_EQ(DE_delete(app.get(), o, &extra), 0);
+
+    for (int code = 0; code <= 2; ++code) {
+        object.io()->dataset_ts_write = code;
+        const std::string path = scratch.file("built" + std::to_string(code) + ".dcm");
+        ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), path.c_str()), 0);
+        const std::string script =
+            "import pydicom,sys\n"
+            "ds=pydicom.dcmread(sys.argv[1])\n"
+            "s=ds.ReferencedSeriesSequence\n"
+            "assert len(s)==2, len(s)\n"
+            "assert s[0].SeriesInstanceUID=='2.25.1' and s[0].ReferencedSOPInstanceUID=='1.2.3'\n"
+            "assert s[1].SeriesInstanceUID=='2.25.22' and 'ReferencedSOPInstanceUID' not in s[1]\n"
+            "assert ds.PatientName=='Doe^John'\n"
+            "m=ds.file_meta\n"
+            "assert m.MediaStorageSOPClassUID=='1.2.840.10008.5.1.4.1.1.7'\n"
+            "assert m.MediaStorageSOPInstanceUID=='2.25.42'\n"
+            "assert m.TransferSyntaxUID==['1.2.840.10008.1.2','1.2.840.10008.1.2.1','1.2.840.10008.1.2.2'][" +
+            std::to_string(code) + "]\n"
+            "assert m.ImplementationClassUID.startswith('2.25.')\n"
+            "assert m.FileMetaInformationVersion==b'\\x00\\x01'\n"
+            "raw=open(sys.argv[1],'rb').read()\n"
+            "assert raw[128:132]==b'DICM' and len(raw)%2==0\n";
+        write_file(scratch.file("check.py"), script);
+        std::string report;
+        EXPECT_EQ(run(python() + " " + scratch.file("check.py") + " " + path + " 2>&1", &report), 0)
+            << report;
+    }
+}
+
+// Odd lengths are padded by VR, group lengths are recomputed, and a caller's
+// stale (0002,0010) never survives.
+TEST(WriterElements, PaddingGroupLengthsAndTransferSyntax) {
+    App app;
+    ScratchDir scratch;
+    Object object;
+    object.io()->meta_header = 1;
+    ASSERT_EQ(DO_openObject(object.io()), 0);
+    DicomObject *o = object.object();
+    uint32_t wrong_length = 12345;
+    DicomElement group_length{};
+    group_length.group = 0x0010;
+    group_length.value = &wrong_length;
+    group_length.length = 4;
+    for (auto e : {text_element(0x0008, 0x0016, "1.2.3"), text_element(0x0008, 0x0018, "1.2.34"),
+                   text_element(0x0010, 0x0010, "Odd"), text_element(0x0010, 0x0020, "12345"),
+                   text_element(0x0002, 0x0010, "1.2.840.10008.1.2.4.50"), group_length}) {
+        ASSERT_EQ(DO_addElement(app.get(), o, &e), 0);
+    }
+    object.io()->dataset_ts_write = TS_EXPLICIT_VR_LITTLE_ENDIAN;
+    const std::string path = scratch.file("padded.dcm");
+    ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), path.c_str()), 0);
+    const std::string script =
+        "import pydicom,sys\n"
+        "ds=pydicom.dcmread(sys.argv[1])\n"
+        "assert ds.file_meta.TransferSyntaxUID=='1.2.840.10008.1.2.1', ds.file_meta.TransferSyntaxUID\n"
+        "raw=open(sys.argv[1],'rb').read()\n"
+        "assert b'Odd ' in raw and b'12345 ' in raw and b'1.2.3\\x00' in raw\n"
+        "gl=ds[0x00100000].value\n"
+        "# (0010,0010) 8+4 bytes and (0010,0020) 8+6 bytes follow the group length\n"
+        "assert gl==26, gl\n";
+    write_file(scratch.file("check.py"), script);
+    std::string report;
+    EXPECT_EQ(run(python() + " " + scratch.file("check.py") + " " + path + " 2>&1", &report), 0) << report;
+    if (have_tool("dcmdump")) {
+        EXPECT_EQ(run("dcmdump -q '" + path + "' >/dev/null 2>&1"), 0);
+    }
+}
+
+TEST(WriterElements, NoPixelDataWhenTheCopyFlagIsOff) {
+    App app;
+    ScratchDir scratch;
+    Object object;
+    ASSERT_TRUE(object.import(app.get(), std::string(kPydicomTestFiles) + "/MR_small.dcm"));
+    object.io()->copy_pixel_data = 0;
+    const std::string path = scratch.file("nopixels.dcm");
+    ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), path.c_str()), 0);
+    Object reread;
+    ASSERT_TRUE(reread.import(app.get(), path));
+    EXPECT_EQ(velmor::find_child(reread.object()->root, 0x7FE0, 0x0010), nullptr);
+    EXPECT_NE(velmor::find_child(reread.object()->root, 0x0028, 0x0010), nullptr);
+}
+
+}  // namespace
