@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lorvat_fixture.h"
@@ -238,52 +240,83 @@ const std::map<std::string, std::string> refused_by_design = {
     {"DICOMDIR-nooffset", "an item whose length runs past the end of its sequence"},
 };
 
+// What one file gave: faults to report, and the differences by design.
+struct FileOutcome {
+    std::vector<std::string> faults;
+    std::map<std::string, int> by_design;
+    bool compared = false, unreadable_for_dcmdump = false, refused = false;
+};
+
+FileOutcome check_file(const std::string &file, const std::string &dcmdump, const TempDir &dir) {
+    FileOutcome outcome;
+    const std::string name = fs::path(file).filename().string();
+    const RunResult ours = run_program(lorvat_executable(), {"-i" + file}, dir);
+    if (ours.status < 0) {
+        outcome.faults.push_back("lorvat did not exit normally (crash?): " + ours.err);
+        return outcome;
+    }
+    const RunResult theirs = run_program(dcmdump, {"-q", file}, dir);
+    if (ours.status != 0) {
+        // Refused: with the tool's message, and only a file that dcmdump
+        // cannot read either or one named above.
+        outcome.refused = true;
+        if (ours.err.find("Error while opening DICOM object.") == std::string::npos)
+            outcome.faults.push_back("failed without the tool's message: " + ours.err);
+        if (theirs.status == 0 && refused_by_design.count(name) == 0)
+            outcome.faults.push_back("refused a file that dcmdump reads: " + ours.err);
+        return outcome;
+    }
+    if (refused_by_design.count(name) != 0)
+        outcome.faults.push_back("listed a file expected to be refused");
+    if (theirs.status != 0) {
+        // dcmdump gives up on it (a truncated or damaged file) while our
+        // reader lists what it could read: nothing to compare against.
+        outcome.unreadable_for_dcmdump = true;
+        return outcome;
+    }
+    std::vector<Node> expected = tree_of(dcmdump_rows(theirs.out));
+    std::vector<Node> actual = tree_of(lorvat_rows(ours.out));
+    sort_tree(expected);
+    sort_tree(actual);
+    Comparison result;
+    compare_level(actual, expected, result);
+    outcome.faults = result.faults;
+    outcome.by_design = result.by_design;
+    outcome.compared = true;
+    return outcome;
+}
+
 TEST(DcmdumpAgreement, EveryRealFileListsLikeDcmdump) {
     const std::string dcmdump = tool("dcmdump");
     if (dcmdump.empty()) GTEST_SKIP() << "dcmdump (package dcmtk) is not installed";
     const std::vector<std::string> files = sample_files();
     if (files.empty()) GTEST_SKIP() << "no sample files (python3-pydicom, VELMOR_SAMPLE_DIR)";
 
+    // The files are independent: check them on a few threads at once.
     TempDir dir;
-    Comparison totals;
+    std::vector<FileOutcome> outcomes(files.size());
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i; (i = next++) < files.size();) outcomes[i] = check_file(files[i], dcmdump, dir);
+    };
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread &thread : pool) thread.join();
+
+    std::map<std::string, int> by_design;
     int compared = 0, unreadable_for_dcmdump = 0, refused = 0;
-    for (const std::string &file : files) {
-        SCOPED_TRACE(file);
-        const std::string name = fs::path(file).filename().string();
-        const RunResult ours = run_program(lorvat_executable(), {"-i" + file}, dir);
-        ASSERT_GE(ours.status, 0) << "lorvat did not exit normally (crash?)";
-        const RunResult theirs = run_program(dcmdump, {"-q", file}, dir);
-        if (ours.status != 0) {
-            // Refused: with the tool's message, and only a file that dcmdump
-            // cannot read either or one named above.
-            EXPECT_NE(ours.err.find("Error while opening DICOM object."), std::string::npos);
-            if (theirs.status == 0) {
-                EXPECT_EQ(refused_by_design.count(name), 1u) << "refused: " << ours.err;
-            }
-            ++refused;
-            continue;
-        }
-        EXPECT_EQ(refused_by_design.count(name), 0u) << "listed a file expected to be refused";
-        if (theirs.status != 0) {
-            // dcmdump gives up on it (a truncated or damaged file) while our
-            // reader lists what it could read: nothing to compare against.
-            ++unreadable_for_dcmdump;
-            continue;
-        }
-        std::vector<Node> expected = tree_of(dcmdump_rows(theirs.out));
-        std::vector<Node> actual = tree_of(lorvat_rows(ours.out));
-        sort_tree(expected);
-        sort_tree(actual);
-        Comparison result;
-        compare_level(actual, expected, result);
-        for (const std::string &fault : result.faults) ADD_FAILURE() << fault;
-        for (const auto &[why, count] : result.by_design) totals.by_design[why] += count;
-        ++compared;
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (const std::string &fault : outcomes[i].faults) ADD_FAILURE() << files[i] << ": " << fault;
+        for (const auto &[why, count] : outcomes[i].by_design) by_design[why] += count;
+        compared += outcomes[i].compared;
+        unreadable_for_dcmdump += outcomes[i].unreadable_for_dcmdump;
+        refused += outcomes[i].refused;
     }
     EXPECT_GT(compared, 0);
     std::printf("%d files compared with dcmdump, %d listed that dcmdump cannot read, %d refused\n",
                 compared, unreadable_for_dcmdump, refused);
-    for (const auto &[why, count] : totals.by_design)
+    for (const auto &[why, count] : by_design)
         std::printf("  by design: %s (%d rows)\n", why.c_str(), count);
 }
 

@@ -2,8 +2,12 @@
 // error and exit status (test helper).
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,28 +63,34 @@ private:
 };
 
 // Runs `program` with `arguments` (argv[0] is `program`), its standard
-// streams redirected to files in `scratch`.
+// streams redirected to files in `scratch`. Safe to call from several threads
+// at once: each call has its own output files.
 inline RunResult run_program(const std::string &program, const std::vector<std::string> &arguments,
                              const TempDir &scratch) {
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = scratch.file(".run" + std::to_string(counter++));
+    const std::string out_path = stem + ".out", err_path = stem + ".err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+
     RunResult result;
-    const std::string out_path = scratch.file(".stdout"), err_path = scratch.file(".stderr");
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!std::freopen(out_path.c_str(), "w", stdout) ||
-            !std::freopen(err_path.c_str(), "w", stderr))
-            _exit(127);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+    pid_t child = -1;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int wait_status = 0;
+        if (waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
+            result.status = WEXITSTATUS(wait_status);
     }
-    int wait_status = 0;
-    if (child > 0 && waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
-        result.status = WEXITSTATUS(wait_status);
+    posix_spawn_file_actions_destroy(&actions);
     result.out = read_file(out_path);
     result.err = read_file(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
     return result;
 }
 
