@@ -1,12 +1,16 @@
 #include "frame_counts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <type_traits>
 #include <cstring>
 #include <new>
 
 namespace tarvik {
 namespace {
 
+// Samples are copied into a local block first: the frame may sit at any
+// address, and plain loops over an aligned block vectorise well.
 template <typename Sample>
 void stats_of(const uint8_t *pixels, size_t samples, FrameCounts *counts) {
     if (samples == 0) {
@@ -14,15 +18,23 @@ void stats_of(const uint8_t *pixels, size_t samples, FrameCounts *counts) {
         counts->total = 0;
         return;
     }
-    Sample first;
-    std::memcpy(&first, pixels, sizeof first);
-    Sample maximum = first;
+    constexpr size_t BLOCK = 4096;  // a block's sum cannot overflow 32 bits
+    using Wide = std::conditional_t<std::is_signed_v<Sample>, int32_t, uint32_t>;
+    Sample block[BLOCK];
+    Sample maximum;
+    std::memcpy(&maximum, pixels, sizeof maximum);
     int64_t total = 0;
-    for (size_t s = 0; s < samples; ++s) {
-        Sample value;
-        std::memcpy(&value, pixels + s * sizeof(Sample), sizeof value);
-        if (value > maximum) maximum = value;
-        total += value;
+    for (size_t start = 0; start < samples; start += BLOCK) {
+        const size_t count = std::min(BLOCK, samples - start);
+        std::memcpy(block, pixels + start * sizeof(Sample), count * sizeof(Sample));
+        Wide sum = 0;
+        Sample block_max = block[0];
+        for (size_t s = 0; s < count; ++s) {
+            sum += block[s];
+            block_max = std::max(block_max, block[s]);
+        }
+        total += sum;
+        maximum = std::max(maximum, block_max);
     }
     counts->maximum = maximum;
     counts->total = total;

@@ -131,21 +131,40 @@ FrameOrderResult order_frames(const StudyKind &kind, uint32_t windows, const NmF
     return result;
 }
 
-void samples_to_big_endian(uint8_t *bytes, size_t length, uint16_t bits_allocated) {
+void copy_samples_big_endian(uint8_t *out, const uint8_t *in, size_t length,
+                             uint16_t bits_allocated) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    (void)bytes;
-    (void)length;
-    (void)bits_allocated;
+    const bool swap = false;
 #else
+    const bool swap = bits_allocated == 16 || bits_allocated == 32;
+#endif
+    if (!swap) {
+        std::memcpy(out, in, length);
+        return;
+    }
+    size_t at = 0;
     if (bits_allocated == 16) {
-        for (size_t at = 0; at + 1 < length; at += 2) std::swap(bytes[at], bytes[at + 1]);
-    } else if (bits_allocated == 32) {
-        for (size_t at = 0; at + 3 < length; at += 4) {
-            std::swap(bytes[at], bytes[at + 3]);
-            std::swap(bytes[at + 1], bytes[at + 2]);
+        for (; at + 1 < length; at += 2) {
+            uint16_t sample;
+            std::memcpy(&sample, in + at, 2);
+            sample = __builtin_bswap16(sample);
+            std::memcpy(out + at, &sample, 2);
+        }
+    } else {
+        for (; at + 3 < length; at += 4) {
+            uint32_t sample;
+            std::memcpy(&sample, in + at, 4);
+            sample = __builtin_bswap32(sample);
+            std::memcpy(out + at, &sample, 4);
         }
     }
-#endif
+    // A trailing partial sample is copied as it is.
+    if (at < length) std::memcpy(out + at, in + at, length - at);
+}
+
+void samples_to_big_endian(uint8_t *bytes, size_t length, uint16_t bits_allocated) {
+    std::vector<uint8_t> copy(bytes, bytes + length);
+    copy_samples_big_endian(bytes, copy.data(), length, bits_allocated);
 }
 
 int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
@@ -227,9 +246,8 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
             }
             const uint8_t *out = pixels;
             if (reorder_bytes) {
-                std::memcpy(frame_buffer.data(), pixels, frame_buffer.size());
-                samples_to_big_endian(frame_buffer.data(), frame_buffer.size(),
-                                      descriptor.image.bits_allocated);
+                copy_samples_big_endian(frame_buffer.data(), pixels, frame_buffer.size(),
+                                        descriptor.image.bits_allocated);
                 out = frame_buffer.data();
             }
             if (!file.write(out, frame_buffer.size())) return finish(-1);

@@ -46,8 +46,11 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
                          const StudyKind &kind, const NmFrameIndex &index,
                          const std::string &header_name);
 
-// Puts every sample of `bytes` into big-endian order in place (16-bit or
-// 32-bit samples; other widths stay as they are).
+// Copies `length` bytes of samples with 16-bit and 32-bit samples put into
+// big-endian order (other widths are copied as they are).
+void copy_samples_big_endian(uint8_t *out, const uint8_t *in, size_t length,
+                             uint16_t bits_allocated);
+// The same in place.
 void samples_to_big_endian(uint8_t *bytes, size_t length, uint16_t bits_allocated);
 
 }  // namespace tarvik

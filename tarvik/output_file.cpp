@@ -40,6 +40,10 @@ bool OutputFile::create(const std::string &target) {
         errno = saved;
         return false;
     }
+    // Large writes: frames go out in few system calls. (glibc ignores the
+    // size when it is to allocate the buffer itself.)
+    buffer_.resize(1 << 20);
+    std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
     write_failed_ = false;
     return true;
 }
@@ -72,6 +76,16 @@ bool OutputFile::finish(std::string *error) {
     }
     if (write_failed_) {
         *error = std::strerror(write_errno_ ? write_errno_ : EIO);
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        return false;
+    }
+    // The old target is removed before the new file takes its name: renaming
+    // over an existing file makes some file systems (ext4) write the new
+    // file's data out at once, which costs more than the whole conversion.
+    // The new file is complete at this point, so nothing is lost either way.
+    if (std::remove(target_.c_str()) != 0 && errno != ENOENT) {
+        *error = std::strerror(errno);
         unlink(temporary_.c_str());
         temporary_.clear();
         return false;

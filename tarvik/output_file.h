@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -31,6 +32,7 @@ private:
     std::string target_;
     std::string temporary_;
     FILE *stream_ = nullptr;
+    std::vector<char> buffer_;
     bool write_failed_ = false;
     int write_errno_ = 0;
 };

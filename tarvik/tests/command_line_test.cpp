@@ -119,6 +119,19 @@ TEST(CommandLine, RunFailures) {
     }
 }
 
+TEST(CommandLine, MissingDictionaryFailsTheRunButConverts) {
+    // Without its tag dictionary the run still writes what it can, but a
+    // conversion without the dictionary is not reported as a success.
+    ScratchDir dir;
+    auto r = testing::run(dir, "/usr/bin/env",
+                          {"VELMOR_DEF_PATH=" + dir.path(), TARVIK_PROGRAM, "-i",
+                           fixture("static_ele.dcm"), "-o", dir / "x.hdr"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Error while parsing DICOM Tag definition files.\n");
+    EXPECT_TRUE(file_exists(dir / "x.hdr"));
+    EXPECT_TRUE(file_exists(dir / "x.img"));
+}
+
 TEST(CommandLine, OutputsNeverOverwriteEachOtherOrTheInput) {
     ScratchDir dir;
     const std::string as_image = dir / "study.img";
