@@ -1,8 +1,14 @@
 // print_element_value on hand-built nodes of every VR class, and its bounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +228,116 @@ TEST(ValueTextDefault, WorksWithoutInitTagDef) {
     EXPECT_EQ(print_element_value(nullptr, node, line, sizeof line), 0);
     EXPECT_STREQ(line, "  256");
     velmor::free_subtree(node);
+}
+
+// Real files: the value text of every top-level text and number element
+// equals what pydicom reads from the same file.
+namespace fs = std::filesystem;
+
+std::vector<std::string> split_values(const std::string &text) {
+    std::vector<std::string> values;
+    std::stringstream in(text);
+    for (std::string value; std::getline(in, value, '\\');) values.push_back(value);
+    if (!text.empty() && text.back() == '\\') values.push_back("");
+    return values;
+}
+
+std::string hex_of(const std::string &text) {
+    std::string hex;
+    char byte[3];
+    for (unsigned char c : text) {
+        std::snprintf(byte, sizeof byte, "%02x", c);
+        hex += byte;
+    }
+    return hex;
+}
+
+bool numbers_match(const std::string &ours, const std::string &theirs) {
+    if (ours == theirs) return true;
+    char *end_ours = nullptr, *end_theirs = nullptr;
+    const double a = std::strtod(ours.c_str(), &end_ours);
+    const double b = std::strtod(theirs.c_str(), &end_theirs);
+    if (*end_ours || *end_theirs || ours.empty() || theirs.empty()) return false;
+    return std::fabs(a - b) <= 1e-6 * std::fmax(std::fabs(a), std::fabs(b));
+}
+
+// One imported file and its top-level nodes by tag.
+struct ImportedFile {
+    IOObject io;
+    std::map<uint32_t, const ElementNode *> nodes;
+    ~ImportedFile() { DO_closeObject(&io); }
+};
+
+void compare_with_pydicom(AppData *app, const std::vector<fs::path> &files) {
+    std::map<std::string, std::unique_ptr<ImportedFile>> imported;
+    std::string command = "/usr/bin/python3 '" +
+        (fs::path(__FILE__).parent_path() / "tools" / "pydicom_value_text.py").string() + "'";
+    for (const fs::path &file : files) {
+        auto entry = std::make_unique<ImportedFile>();
+        init_IOObject(&entry->io);
+        ASSERT_EQ(DO_importObjectFromFile(app, file.c_str(), &entry->io), 0) << file;
+        for (const ElementNode *node = entry->io.object->root->child; node; node = node->next)
+            entry->nodes.emplace(velmor::tag_key(node), node);
+        imported[file.string()] = std::move(entry);
+        command += " '" + file.string() + "'";
+    }
+    command += " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    char buffer[4096];
+    const ImportedFile *current = nullptr;
+    std::string current_name;
+    std::map<std::string, int> compared;
+    while (std::fgets(buffer, sizeof buffer, pipe.get())) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (line.rfind("# ", 0) == 0) {
+            current_name = line.substr(2);
+            auto found = imported.find(current_name);
+            ASSERT_NE(found, imported.end()) << line;
+            current = found->second.get();
+            continue;
+        }
+        ASSERT_NE(current, nullptr) << line;
+        const size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+        ASSERT_NE(tab2, std::string::npos) << line;
+        const uint32_t tag = uint32_t(std::stoul(line.substr(0, tab1), nullptr, 16));
+        const std::string kind = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        const std::string expected = line.substr(tab2 + 1);
+        SCOPED_TRACE(current_name + ": " + line);
+        auto found = current->nodes.find(tag);
+        ASSERT_NE(found, current->nodes.end());
+        char text[1280] = "";
+        ASSERT_EQ(print_element_value(app, found->second, text, sizeof text), 0);
+        ASSERT_EQ(std::string(text, 2), "  ");
+        const std::string ours = text + 2;
+        if (kind == "text") {
+            EXPECT_EQ(hex_of(ours), expected) << ours;
+        } else {
+            const std::vector<std::string> a = split_values(ours), b = split_values(expected);
+            ASSERT_EQ(a.size(), b.size()) << ours;
+            for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(numbers_match(a[i], b[i])) << ours;
+        }
+        ++compared[current_name];
+    }
+    for (const fs::path &file : files) EXPECT_GT(compared[file.string()], 10) << file;
+}
+
+TEST_F(ValueText, RealFilesReadAsPydicomReadsThem) {
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 not installed";
+    const fs::path pydicom_files = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+    std::vector<fs::path> files;
+    for (const char *name : {"CT_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm",
+                             "rtdose.dcm", "ExplVR_BigEnd.dcm", "waveform_ecg.dcm"}) {
+        if (fs::exists(pydicom_files / name)) files.push_back(pydicom_files / name);
+    }
+    if (const char *samples = std::getenv("VELMOR_SAMPLE_DIR")) {
+        for (const char *name : {"dicom/nm/NM-MONO2-16-13x-heart.dcm", "dicom/nm/Jaszack.dcm"}) {
+            if (fs::exists(fs::path(samples) / name)) files.push_back(fs::path(samples) / name);
+        }
+    }
+    if (files.empty()) GTEST_SKIP() << "no pydicom test files (package python3-pydicom)";
+    compare_with_pydicom(&app, files);
 }
 
 }  // namespace
