@@ -39,6 +39,7 @@ void fuzz_pgm(const uint8_t *data, size_t size) {
     image.columns = data[1] % 17;
     const uint16_t bits[] = {1, 8, 12, 16, 32};
     image.bits_allocated = bits[data[2] % 5];
+    const int32_t swap = data[2] >> 7;
     data += 3;
     size -= 3;
     if (!write_input(data, size)) return;
@@ -54,7 +55,7 @@ void fuzz_pgm(const uint8_t *data, size_t size) {
     std::FILE *out = std::fopen("/dev/null", "wb");
     if (in && out) {
         std::vector<uint8_t> row(size_t(image.columns) * bytes_per_sample + 1);
-        loadPGM(in, out, int32_t(bytes_per_sample), data[0] & 1, image.rows, image.columns,
+        loadPGM(in, out, int32_t(bytes_per_sample), swap, image.rows, image.columns,
                 row.data());
     }
     if (in) std::fclose(in);
