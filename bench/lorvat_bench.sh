@@ -87,7 +87,7 @@ seconds() {
     start=$(date +%s.%N)
     for ((i = 0; i < repeats; ++i)); do "$@" >/dev/null 2>&1 || true; done
     end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
 printf '%-22s %12s %12s %8s\n' file "lorvat s" "dcmdump s" ratio
@@ -96,6 +96,7 @@ for file in elements1000.dcm multiframe1GiB.dcm; do
     "$lorvat" -i"$path" >/dev/null   # warm the cache for both
     ours=$(seconds "$lorvat" -i"$path")
     theirs=$(seconds "$dcmdump" "$path")
-    printf '%-22s %12.3f %12.3f %8.2f\n' "$file" "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+    printf '%-22s %12.3f %12.3f %8.2f\n' "$file" "$ours" "$theirs" \
+        "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.4f", a / b }')"
 done
 echo "($repeats runs each; ratio below 1 means lorvat is faster)"

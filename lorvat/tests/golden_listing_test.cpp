@@ -163,3 +163,54 @@ TEST(FieldSwitches, HiddenSequenceStillListsItsItems) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+TEST(Listing, EncapsulatedPixelDataShowsOB) {
+    DataSetWriter set;
+    set.us(0x0028, 0x0010, {2});
+    set.us(0x0028, 0x0011, {2});
+    set.us(0x0028, 0x0100, {8});
+    set.encapsulated_pixels({std::string(6, '\x11'), std::string(4, '\x22')});
+    TempDir dir;
+    write_file(dir.file("jpeg.dcm"), dicom_file("", "1.2.840.10008.5.1.4.1.1.7", "1.2.3",
+                                                "1.2.840.10008.1.2.4.70", set.bytes()));
+    const RunResult run = run_lorvat(dir, {"-ijpeg.dcm"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "DICOM File Meta Information Header (ExplicitVRLittleEndian)");
+    EXPECT_EQ(lines[1], "DICOM Data Set (Encapsulated)");
+    EXPECT_EQ(lines.back().rfind("7FE0  0010  OB      ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("Data in file jpeg.dcm, offset=0x"), std::string::npos);
+}
+
+TEST(Listing, DataSetWithoutMetaHeader) {
+    // A bare data set, as ACR-NEMA-style writers leave it: no preamble and
+    // no "DICM" line, the meta header's transfer syntax unknown.
+    DataSetWriter set;
+    set.text(0x0008, 0x0060, "CS", "NM");
+    set.us(0x0028, 0x0010, {4});
+    TempDir dir;
+    write_file(dir.file("bare.dcm"), set.bytes());
+    const RunResult run = run_lorvat(dir, {"-ibare.dcm"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], "DICOM File Meta Information Header (Unknown/Not present)");
+    EXPECT_EQ(lines[1], "DICOM Data Set (ExplicitVRLittleEndian)");
+    EXPECT_EQ(lines[2], "0008  0060  CS            2  NM                        # Modality");
+    EXPECT_EQ(lines[3], "0028  0010  US            2  4                         # Rows");
+}
+
+TEST(Listing, ListingThatCannotBeWrittenFails) {
+    TempDir dir;
+    write_file(dir.file("golden.dcm"), golden_fixture());
+    const RunResult run = run_lorvat(dir, {"-igolden.dcm", "-o/dev/full"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("/dev/full: cannot write the listing"), std::string::npos) << run.err;
+}
+
+}  // namespace
