@@ -49,10 +49,13 @@ private:
     std::vector<Repeater> repeaters_;
 };
 
-// The code of a VR text: "US" 23, "US or SS" 25, "OB or OW" 27, "NONE" or an
-// empty text 28, the later VRs their nearest old code ("UT" 11, "UN" 12, ...);
-// VR_UNKNOWN for a text that is no VR. Callers pass the two letters read from
-// an explicit-VR file as well as the dictionary's texts.
+// The code of a VR text: "US" 23; "US or SS" 25, or 26 with VM "3" (the LUT
+// and palette descriptors, "US\US or SS\US"); the LUT-data forms "US or SS
+// or OW" and "US or OW" 25; "OB or OW" 27; "NONE" or an empty text 28; the
+// later VRs their nearest old code ("UT" 11, "UC" 10, "UR" 19, "UN" and the
+// other new binary VRs 12); VR_UNKNOWN for a text that is no VR. Callers pass
+// the two letters read from an explicit-VR file as well as the dictionary's
+// texts.
 int32_t vr_code_of_text(const std::string &vr_text, const std::string &vm = std::string());
 
 // The code of a VM text: "n" 0, "1-n" -1, "1-v" -v, "v" v; other open forms
