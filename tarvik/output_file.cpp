@@ -25,14 +25,32 @@ OutputFile::~OutputFile() { abandon(); }
 bool OutputFile::create(const std::string &target) {
     abandon();
     target_ = target;
+    in_place_ = false;
+    write_failed_ = false;
+    write_errno_ = 0;
+
+    // Devices, pipes, symbolic links and directories are opened as named:
+    // only a regular file (or a new name) is replaced through a temporary
+    // file.
+    struct stat existing {};
+    const bool exists = lstat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        in_place_ = true;
+        stream_ = std::fopen(target.c_str(), "w+");
+        if (!stream_) return false;
+        set_buffer();
+        return true;
+    }
+
     std::vector<char> name(target.begin(), target.end());
     const char suffix[] = ".tmp-XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
     int descriptor = mkstemp(name.data());
     if (descriptor < 0) return false;
     temporary_ = name.data();
-    if (fchmod(descriptor, creation_mode()) != 0 ||
-        (stream_ = fdopen(descriptor, "w+")) == nullptr) {
+    // The new file keeps the permissions of the one it replaces.
+    const mode_t mode = exists ? (existing.st_mode & 07777) : creation_mode();
+    if (fchmod(descriptor, mode) != 0 || (stream_ = fdopen(descriptor, "w+")) == nullptr) {
         int saved = errno;
         close(descriptor);
         unlink(temporary_.c_str());
@@ -40,12 +58,15 @@ bool OutputFile::create(const std::string &target) {
         errno = saved;
         return false;
     }
+    set_buffer();
+    return true;
+}
+
+void OutputFile::set_buffer() {
     // Large writes: frames go out in few system calls. (glibc ignores the
     // size when it is to allocate the buffer itself.)
     buffer_.resize(1 << 20);
     std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
-    write_failed_ = false;
-    return true;
 }
 
 bool OutputFile::write(const void *bytes, size_t length) {
@@ -76,15 +97,16 @@ bool OutputFile::finish(std::string *error) {
     }
     if (write_failed_) {
         *error = std::strerror(write_errno_ ? write_errno_ : EIO);
-        unlink(temporary_.c_str());
+        if (!temporary_.empty()) unlink(temporary_.c_str());
         temporary_.clear();
         return false;
     }
+    if (in_place_) return true;
     // The old target is removed before the new file takes its name: renaming
     // over an existing file makes some file systems (ext4) write the new
     // file's data out at once, which costs more than the whole conversion.
     // The new file is complete at this point, so nothing is lost either way.
-    if (std::remove(target_.c_str()) != 0 && errno != ENOENT) {
+    if (unlink(target_.c_str()) != 0 && errno != ENOENT) {
         *error = std::strerror(errno);
         unlink(temporary_.c_str());
         temporary_.clear();

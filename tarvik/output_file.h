@@ -1,6 +1,8 @@
 // An output file that replaces its target only when it was written whole:
-// the bytes go to a temporary file beside the target, which is renamed over
-// the target at the end. A failed write leaves an existing target untouched.
+// the bytes go to a temporary file beside the target, which takes the
+// target's name at the end. A failed write leaves an existing target
+// untouched. Targets that are not regular files (devices, pipes, symbolic
+// links) are written under their own name.
 #pragma once
 
 #include <cstdio>
@@ -28,11 +30,13 @@ public:
 
 private:
     void abandon();
+    void set_buffer();
 
     std::string target_;
     std::string temporary_;
     FILE *stream_ = nullptr;
     std::vector<char> buffer_;
+    bool in_place_ = false;  // written under the target's own name
     bool write_failed_ = false;
     int write_errno_ = 0;
 };

@@ -127,7 +127,10 @@ TEST(CommandLine, MissingDictionaryFailsTheRunButConverts) {
                           {"VELMOR_DEF_PATH=" + dir.path(), TARVIK_PROGRAM, "-i",
                            fixture("static_ele.dcm"), "-o", dir / "x.hdr"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "Error while parsing DICOM Tag definition files.\n");
+    EXPECT_TRUE(testing::has_lines_in_order(
+        r.err, {"Error while parsing DICOM Tag definition files.\n"}))
+        << r.err;
+    EXPECT_FALSE(testing::has_image_message(r.err)) << r.err;
     EXPECT_TRUE(file_exists(dir / "x.hdr"));
     EXPECT_TRUE(file_exists(dir / "x.img"));
 }

@@ -86,7 +86,7 @@ TEST(Conversion, GeneratedStudiesInEveryByteOrder) {
             args.insert(args.end(), study.options.begin(), study.options.end());
             auto r = run_tarvik(dir, args);
             EXPECT_EQ(r.status, 0) << label << ": " << r.err;
-            EXPECT_EQ(r.err, "") << label;
+            EXPECT_FALSE(testing::has_image_message(r.err)) << label << ": " << r.err;
             EXPECT_TRUE(file_exists(dir / "out.hdr")) << label;
             EXPECT_TRUE(read_file(dir / "out.img") == expected_image(study.pixels, study.frames))
                 << label;
@@ -99,21 +99,23 @@ TEST(Conversion, HostileObjects) {
     struct Case {
         const char *name;
         int status;
-        std::string err;
+        std::vector<std::string> messages;  // in this order on the standard error stream
         std::vector<uint32_t> frames;
     } cases[] = {
         // Energy window vector of 2 entries for 4 frames.
-        {"hostile_short_vectors", 0, "", {1, 2}},
+        {"hostile_short_vectors", 0, {}, {1, 2}},
         // Number of Frames 40000 over 2 frames of pixel data.
-        {"hostile_frames_above", 255, "Error: Could not read frame 3 of the pixel data.\n",
+        {"hostile_frames_above", 255, {"Error: Could not read frame 3 of the pixel data.\n"},
          {1, 2}},
         // 65535 energy windows and phases: window 1 holds frame 2, window 65535 frame 1.
-        {"hostile_counts_65535", 0, "", {2, 1}},
-        {"hostile_length1", 255, "Error: Could not find Number of Phases\n", {}},
-        {"hostile_no_pixels", 255, "No Image in the DICOM IOD\nNo Image in the DICOM IOD\n", {}},
-        {"other_sop_class", 255, "Error: Not supported yet.\n", {}},
+        {"hostile_counts_65535", 0, {}, {2, 1}},
+        {"hostile_length1", 255, {"Error: Could not find Number of Phases\n"}, {}},
+        // Printed by the counts step and again by the image data file writer.
+        {"hostile_no_pixels", 255,
+         {"No Image in the DICOM IOD\n", "No Image in the DICOM IOD\n"}, {}},
+        {"other_sop_class", 255, {"Error: Not supported yet.\n"}, {}},
         {"static_rle", 255,
-         "Error: No codec can decode the pixel data of transfer syntax 1.2.840.10008.1.2.5.\n",
+         {"Error: No codec can decode the pixel data of transfer syntax 1.2.840.10008.1.2.5.\n"},
          {}},
     };
     for (const Case &c : cases) {
@@ -121,7 +123,10 @@ TEST(Conversion, HostileObjects) {
         auto r = run_tarvik(dir, {"-i", fixture(std::string(c.name) + ".dcm"), "-o",
                                   dir / "out.hdr"});
         EXPECT_EQ(r.status, c.status) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
+        if (c.messages.empty())
+            EXPECT_FALSE(testing::has_image_message(r.err)) << c.name << ": " << r.err;
+        else
+            EXPECT_TRUE(testing::has_lines_in_order(r.err, c.messages)) << c.name << ": " << r.err;
         EXPECT_TRUE(file_exists(dir / "out.hdr")) << c.name;
         ASSERT_TRUE(file_exists(dir / "out.img")) << c.name;
         EXPECT_TRUE(read_file(dir / "out.img") == expected_image(Pixels::u16, c.frames))

@@ -24,6 +24,27 @@ inline std::string read_file(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// True when every line of `lines` appears in `text`, in this order (other
+// lines may come between them).
+inline bool has_lines_in_order(const std::string &text, const std::vector<std::string> &lines) {
+    size_t at = 0;
+    for (const std::string &line : lines) {
+        size_t found = text.find(line, at);
+        if (found == std::string::npos) return false;
+        at = found + line.size();
+    }
+    return true;
+}
+
+// The messages of the image data file writer: none may show in a conversion
+// that succeeds.
+inline bool has_image_message(const std::string &text) {
+    for (const char *message :
+         {"No Image in the DICOM IOD", "Could not", "Not supported", "No codec", "holds no image"})
+        if (text.find(message) != std::string::npos) return true;
+    return false;
+}
+
 inline bool file_exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 inline std::string quote(const std::string &word) {

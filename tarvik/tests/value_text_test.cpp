@@ -118,3 +118,48 @@ TEST(ValueText, NeverReadsPastTheLength) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// The value representation and multiplicity come from the tag dictionary.
+TEST(ValueText, UsesTheDictionary) {
+    static AppData app;
+    char version[68] = {0};
+    init_AppData(&app, "tarvik_tests", "0.1", version);
+    ASSERT_EQ(InitTagDef(&app, 0), 0);
+    char buffer[VALUE_TEXT_SIZE];
+
+    DicomElement name{};
+    char person[] = "DOE^JANE";
+    name.value = person;
+    name.group = 0x0010;
+    name.element = 0x0010;
+    name.length = 8;
+    EXPECT_EQ(interfile_value_text(&app, &name, 1, buffer), 0);
+    EXPECT_STREQ(buffer, "DOE JANE");
+
+    DicomElement vector{};
+    uint16_t windows[] = {1, 2, 3};
+    vector.value = windows;
+    vector.group = 0x0054;
+    vector.element = 0x0010;  // Energy Window Vector, US, 1-n
+    vector.length = sizeof windows;
+    EXPECT_EQ(interfile_value_text(&app, &vector, 3, buffer), 0);
+    EXPECT_STREQ(buffer, "3");
+
+    DicomElement unknown{};
+    unknown.value = person;
+    unknown.group = 0x0009;
+    unknown.element = 0x1234;
+    unknown.length = 2;
+    EXPECT_EQ(interfile_value_text(&app, &unknown, 1, buffer), 0);
+    EXPECT_STREQ(buffer, "There is no mean to fill it. These are binary data.");
+
+    EXPECT_EQ(interfile_value_text(&app, nullptr, 1, buffer), 1);
+    EXPECT_STREQ(buffer, "");
+    DoneTagDef(&app);
+}
+
+}  // namespace
+}  // namespace tarvik

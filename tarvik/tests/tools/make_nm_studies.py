@@ -154,10 +154,12 @@ def build(name, study, syntax):
     ds.is_little_endian = little
     ds.SOPClassUID = meta.MediaStorageSOPClassUID
     ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.StudyInstanceUID = meta.MediaStorageSOPInstanceUID + ".1"
     ds.ImageType = ["ORIGINAL", "PRIMARY", study["kind"], "EMISSION"]
     ds.Modality = "NM"
     ds.PatientName = "TEST^NM"
     ds.PatientID = name
+    ds.StudyID = "1"
     ds.StudyDate = "20240131"
     ds.StudyTime = "142530"
     ds.SamplesPerPixel = 1
