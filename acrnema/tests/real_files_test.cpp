@@ -3,7 +3,6 @@
 // (DCMTK, little endian) and pydicom with numpy for the pixel data.
 #include <cstring>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,18 +83,22 @@ std::vector<uint32_t> numbers_of(const AcrElement &element) {
 // length and value.
 void agree_with_dcdump(const std::string &path, const AcrObject *object, int *compared) {
     const std::string dump = run("dcdump '" + path + "' 2>&1");
-    const std::regex line(R"(^\(0x([0-9a-f]{4}),0x([0-9a-f]{4})\).*VR=<(\w+)>\s+VL=<0x([0-9a-f]+)>\s*(.*)$)");
     const auto elements = index(object);
     std::istringstream lines(dump);
     std::string text;
     *compared = 0;
     while (std::getline(lines, text)) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) continue;
-        const uint16_t group = uint16_t(std::stoul(m[1], nullptr, 16));
-        const uint16_t number = uint16_t(std::stoul(m[2], nullptr, 16));
-        const uint32_t length = uint32_t(std::stoul(m[4], nullptr, 16));
-        std::string value = m[5];
+        unsigned group_number = 0, element_number = 0;
+        const size_t vl = text.find("VL=<0x");
+        if (std::sscanf(text.c_str(), "(0x%4x,0x%4x)", &group_number, &element_number) != 2 ||
+            vl == std::string::npos)
+            continue;
+        const uint16_t group = uint16_t(group_number);
+        const uint16_t number = uint16_t(element_number);
+        char *end = nullptr;
+        const uint32_t length = uint32_t(std::strtoul(text.c_str() + vl + 6, &end, 16));
+        std::string value = (end && *end == '>') ? std::string(end + 1) : std::string();
+        value.erase(0, value.find_first_not_of(' '));
         if (number == 0 || number == 1) continue;  // computed anew by the save
         const auto found = elements.find(key(group, number));
         ASSERT_NE(found, elements.end()) << text;
@@ -114,10 +117,8 @@ void agree_with_dcdump(const std::string &path, const AcrObject *object, int *co
                 << text;
         } else if (value.size() >= 2 && value.front() == '[') {
             std::vector<uint32_t> expected;
-            std::regex number_re("0x([0-9a-f]+)");
-            for (auto it = std::sregex_iterator(value.begin(), value.end(), number_re);
-                 it != std::sregex_iterator(); ++it)
-                expected.push_back(uint32_t(std::stoul((*it)[1], nullptr, 16)));
+            for (size_t at = value.find("0x"); at != std::string::npos; at = value.find("0x", at + 2))
+                expected.push_back(uint32_t(std::strtoul(value.c_str() + at + 2, nullptr, 16)));
             EXPECT_EQ(ours.length, length) << text;
             EXPECT_EQ(numbers_of(ours), expected) << text;
         }
@@ -147,24 +148,29 @@ TEST_F(RealFiles, LittleEndianAgreesWithDcmdump) {
     ASSERT_EQ(acr_object_read(path.c_str(), &object), 0);
     const auto elements = index(object);
     const std::string dump = run("dcmdump -q -M +L '" + path + "' 2>&1");
-    const std::regex line(R"(^\(([0-9a-f]{4}),([0-9a-f]{4})\) (\w\w) (.*?)\s+#\s*(\d+), (\d+) .*$)");
     std::istringstream lines(dump);
     std::string text;
     int compared = 0;
     while (std::getline(lines, text)) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) continue;
-        const uint16_t group = uint16_t(std::stoul(m[1], nullptr, 16));
-        const uint16_t number = uint16_t(std::stoul(m[2], nullptr, 16));
+        unsigned group_number = 0, element_number = 0;
+        char vr_text[3] = {};
+        const size_t hash = text.rfind('#');
+        if (std::sscanf(text.c_str(), "(%4x,%4x) %2s", &group_number, &element_number, vr_text) != 3 ||
+            hash == std::string::npos || text.size() < 15)
+            continue;
+        const uint16_t group = uint16_t(group_number);
+        const uint16_t number = uint16_t(element_number);
         if (number == 0 || number == 1 || (group == 0x7FE0 && number == 0x10)) continue;
-        const std::string vr = m[3], value = m[4];
-        const uint32_t length = uint32_t(std::stoul(m[5]));
+        const std::string vr = vr_text;
+        std::string value = text.substr(15, hash - 15);
+        value.erase(value.find_last_not_of(' ') + 1);
+        const uint32_t length = uint32_t(std::strtoul(text.c_str() + hash + 1, nullptr, 10));
         const auto found = elements.find(key(group, number));
         ASSERT_NE(found, elements.end()) << text;
         const AcrElement &ours = *found->second;
         EXPECT_EQ(ours.length, length + (length & 1)) << text;
         ++compared;
-        if (value.front() == '[') {
+        if (!value.empty() && value.front() == '[') {
             EXPECT_EQ(trimmed(text_of(ours, length)), trimmed(value.substr(1, value.size() - 2))) << text;
         } else if (vr == "US" || vr == "UL") {
             std::ostringstream shown;
