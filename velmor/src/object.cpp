@@ -1,4 +1,6 @@
 // Objects: creation, import from a file, release; and the IOObject record.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,6 +27,8 @@ DicomObject *new_object() {
 void free_object(DicomObject *object) {
     if (!object) return;
     free_subtree(object->root);
+    if (object->state && !object->state->temporary_file.empty())
+        ::unlink(object->state->temporary_file.c_str());
     delete object->state;
     std::free(object);
 }

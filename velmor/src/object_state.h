@@ -9,6 +9,9 @@ struct VelmorObjectState {
     // The file an imported object was read from; pixel descriptors name it.
     std::string source_path;
     bool imported = false;
+    // A file the object owns and removes when it is freed: the inflated data
+    // set of a deflated file, which its pixel descriptors name.
+    std::string temporary_file;
 };
 
 namespace velmor {

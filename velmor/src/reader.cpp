@@ -1,12 +1,15 @@
 // The DICOM reader: bytes of a file to an element tree (see reader.h).
 #include "reader.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "dictionary.h"
+#include "inflated_file.h"
 #include "mapped_file.h"
 #include "object_state.h"
 #include "pixel_descriptor.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr uint32_t PIXEL_DATA_TAG = 0x7FE00010;
 constexpr size_t PREAMBLE_SIZE = 128;
+constexpr const char *UID_DEFLATED = "1.2.840.10008.1.2.1.99";
 
 struct Syntax {
     bool explicit_vr = true;
@@ -63,6 +67,8 @@ public:
         : app_(app), data_(data), size_(size), file_name_(std::move(file_name)) {}
 
     bool read(ReadResult *result);
+    // Reads a data set (no meta header) into `root` in the given syntax.
+    bool read_data_set(ElementNode *root, const Syntax &syntax);
     const std::string &error() const { return error_; }
 
 private:
@@ -101,6 +107,15 @@ private:
     bool read_native_pixels(ElementNode *node, const ElementHeader &header, size_t end,
                             const Syntax &syntax);
     bool read_encapsulated_pixels(ElementNode *node, size_t *position, const Syntax &syntax);
+    bool read_deflated(DicomObject *object, size_t position);
+
+    bool attach_descriptors() {
+        for (const PixelSource &source : pixels_) {
+            std::string error;
+            if (!attach_pixel_descriptor(source, file_name_, &error)) return fail(source.offset, error);
+        }
+        return true;
+    }
 
     const TagEntry *entry_of(uint16_t group, uint16_t element) const {
         return lookup_tag(app_, tag_key(group, element));
@@ -448,6 +463,35 @@ bool DicomReader::read_encapsulated_pixels(ElementNode *node, size_t *position, 
     return true;
 }
 
+bool DicomReader::read_data_set(ElementNode *root, const Syntax &syntax) {
+    dataset_syntax_ = syntax;
+    size_t position = 0;
+    return read_elements(root, &position, size_, syntax, 0, false, true) && attach_descriptors();
+}
+
+// The data set after the meta header is inflated into a temporary file that
+// the object owns; its elements and pixel descriptors come from that file.
+bool DicomReader::read_deflated(DicomObject *object, size_t position) {
+    std::string path, error;
+    if (!inflate_to_temporary_file(data_ + position, size_ - position, &path, &error))
+        return fail(position, error);
+    object->state->temporary_file = path; // removed with the object, also on failure
+    MappedFile inflated;
+    if (!inflated.open(path.c_str(), &error)) return fail(position, error);
+    DicomReader inner(app_, inflated.data(), inflated.size(), path);
+    if (!inner.read_data_set(object->root, Syntax{})) {
+        error_ = file_name_ + " (inflated data set): " + inner.error();
+        return false;
+    }
+    if (!object->root->child) return fail(position, "no elements");
+    if (inner.pixels_.empty()) {
+        // Nothing refers to the inflated file: it need not outlive the read.
+        ::unlink(path.c_str());
+        object->state->temporary_file.clear();
+    }
+    return true;
+}
+
 bool DicomReader::read(ReadResult *result) {
     std::unique_ptr<DicomObject, void (*)(DicomObject *)> object(new_object(), free_object);
     if (!object) return fail(0, "out of memory");
@@ -481,8 +525,15 @@ bool DicomReader::read(ReadResult *result) {
             syntax = Syntax{};
         } else if (ts_uid == UID_EXPLICIT_VR_BIG_ENDIAN) {
             syntax = {true, false, TS_EXPLICIT_VR_BIG_ENDIAN, UID_EXPLICIT_VR_BIG_ENDIAN};
-        } else if (ts_uid == "1.2.840.10008.1.2.1.99") {
-            return fail(position, "deflated data sets are not supported");
+        } else if (ts_uid == UID_DEFLATED) {
+            if (!read_deflated(object.get(), position)) return false;
+            result->object = object.release();
+            result->has_meta_header = true;
+            result->meta_ts = meta_code;
+            // The tree and its pixel bytes are explicit VR little endian now.
+            result->dataset_ts = TS_EXPLICIT_VR_LITTLE_ENDIAN;
+            result->ts_uid = ts_uid;
+            return true;
         } else {
             syntax = {true, true, TS_ENCAPSULATED, ts_uid};
         }
@@ -495,10 +546,7 @@ bool DicomReader::read(ReadResult *result) {
 
     if (!read_elements(root, &position, size_, syntax, 0, false, true)) return false;
     if (!root->child) return fail(position, "no elements");
-    for (const PixelSource &source : pixels_) {
-        std::string error;
-        if (!attach_pixel_descriptor(source, file_name_, &error)) return fail(source.offset, error);
-    }
+    if (!attach_descriptors()) return false;
 
     result->object = object.release();
     result->has_meta_header = has_meta;

@@ -8,7 +8,9 @@
 // endian, explicit VR little or big endian, or any encapsulated syntax
 // (explicit VR little endian). When the first data set element shows the
 // other VR form than the one named, the data set is read in the form it has.
-// Deflated data sets are refused with a message.
+// A deflated data set is inflated into a temporary file that the object owns
+// and removes when freed (at once when no pixel data refer to it); the tree
+// and its pixel bytes are then explicit VR little endian.
 //
 // The tree: meta elements and data set elements at the top level in file
 // order; sequences hold item nodes (FFFE,E000) that hold their elements;

@@ -3,6 +3,11 @@
 // pixel data descriptor, and the IOObject fields an import fills.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -376,11 +381,98 @@ TEST_F(ReaderModes, DataSetInTheOtherVrFormThanNamed) {
     EXPECT_EQ(text_of(0x0010, 0x0010), "AB");
 }
 
-TEST_F(ReaderModes, DeflatedDataSetIsRefused) {
+// A raw deflate stream of one stored block: the bytes as they are.
+Bytes stored_deflate(const Bytes &data) {
+    Bytes block;
+    const uint16_t length = uint16_t(data.size());
+    block.raw({0x01}).u16(length).u16(uint16_t(~length)).append(data);
+    return block;
+}
+
+class ReaderDeflated : public ReaderModes {
+protected:
+    void SetUp() override {
+        ReaderModes::SetUp();
+        directory_ = testing::TempDir() + "velmor_inflate_" + std::to_string(getpid());
+        mkdir(directory_.c_str(), 0700);
+        const char *old = std::getenv("TMPDIR");
+        old_tmpdir_ = old ? old : "";
+        setenv("TMPDIR", directory_.c_str(), 1);
+    }
+    void TearDown() override {
+        ReaderModes::TearDown();
+        if (old_tmpdir_.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+        rmdir(directory_.c_str());
+    }
+    int files_in_directory() const {
+        int count = 0;
+        if (DIR *dir = opendir(directory_.c_str())) {
+            while (const dirent *entry = readdir(dir))
+                if (entry->d_name[0] != '.') ++count;
+            closedir(dir);
+        }
+        return count;
+    }
+    std::string directory_;
+    std::string old_tmpdir_;
+};
+
+TEST_F(ReaderDeflated, PixelBytesLieInAnInflatedFileTheObjectRemoves) {
+    Bytes data;
+    data.explicit_text(0x0008, 0x0060, "CS", "OT");
+    data.explicit_element(0x0028, 0x0010, "US", le16(2));
+    data.explicit_element(0x0028, 0x0011, "US", le16(2));
+    data.explicit_element(0x0028, 0x0100, "US", le16(16));
+    data.explicit_element(0x7FE0, 0x0010, "OW", {1, 2, 3, 4, 5, 6, 7, 8});
     Bytes file = meta_header("1.2.840.10008.1.2.1.99");
-    file.raw({0x63, 0x60, 0x00, 0x00});
-    EXPECT_NE(import(file), 0);
-    EXPECT_EQ(io_.object, nullptr);
+    file.append(stored_deflate(data));
+    ASSERT_EQ(import(file), 0);
+    EXPECT_EQ(io_.dataset_ts_read, TS_EXPLICIT_VR_LITTLE_ENDIAN);
+    EXPECT_STREQ(io_.ts_uid, "1.2.840.10008.1.2.1.99");
+    EXPECT_EQ(text_of(0x0008, 0x0060), "OT");
+    const auto *d = velmor::pixel_descriptor(top(0x7FE0, 0x0010));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->ts_code, TS_EXPLICIT_VR_LITTLE_ENDIAN);
+    EXPECT_STREQ(d->ts_uid, UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    EXPECT_EQ(d->offset, data.size() - 8);
+    EXPECT_EQ(d->length, 8u);
+    // The descriptor names a file that holds the pixel bytes at its offset.
+    FILE *inflated = std::fopen(d->file_name, "rb");
+    ASSERT_NE(inflated, nullptr);
+    uint8_t pixels[8] = {};
+    std::fseek(inflated, long(d->offset), SEEK_SET);
+    EXPECT_EQ(std::fread(pixels, 1, 8, inflated), 8u);
+    std::fclose(inflated);
+    EXPECT_EQ(pixels[7], 8);
+    EXPECT_EQ(files_in_directory(), 1);
+    DO_closeObject(&io_);
+    EXPECT_EQ(files_in_directory(), 0);
+}
+
+TEST_F(ReaderDeflated, NoFileOutlivesAnImportWithoutPixels) {
+    Bytes data;
+    data.explicit_text(0x0040, 0xA040, "CS", "TEXT");
+    Bytes file = meta_header("1.2.840.10008.1.2.1.99");
+    file.append(stored_deflate(data));
+    ASSERT_EQ(import(file), 0);
+    EXPECT_EQ(text_of(0x0040, 0xA040), "TEXT");
+    EXPECT_EQ(files_in_directory(), 0);
+}
+
+TEST_F(ReaderDeflated, DamagedStreamIsRefused) {
+    const std::vector<std::vector<uint8_t>> streams = {
+        {0x07, 0xFF, 0xFF, 0xFF},      // reserved block type
+        {0x01, 0x10, 0x00, 0x00, 0x00}, // stored length without its complement
+        {0x01, 0x40, 0x00, 0xBF, 0xFF, 'A', 'B'}, // cut short
+    };
+    for (const auto &stream : streams) {
+        Bytes file = meta_header("1.2.840.10008.1.2.1.99");
+        file.raw(stream);
+        EXPECT_NE(import(file), 0);
+        EXPECT_EQ(io_.object, nullptr);
+        EXPECT_EQ(files_in_directory(), 0);
+    }
 }
 
 // Native multi-frame pixel data: one piece per frame, the last one cut at

@@ -39,7 +39,6 @@ fs::path sample_dir() {
 // Files we refuse although pydicom reads something, and why.
 const std::map<std::string, std::string> &expected_refusals() {
     static const std::map<std::string, std::string> refusals = {
-        {"image_dfl.dcm", "deflated data set: not supported"},
         {"MR_truncated.dcm", "pixel data length runs past the end of the file"},
         {"rtplan_truncated.dcm", "a value runs past the end of the file"},
         {"DICOMDIR-nooffset", "the last item runs past the end of the file"},
