@@ -19,15 +19,12 @@ using velmor1_test::write_file;
 
 namespace {
 
-struct Home {
-    const char *library;
-};
-
-class BothHomes : public ::testing::TestWithParam<Home> {
+// The library exporting the functions under test.
+class BothHomes : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
-        handle_ = dlopen(GetParam().library, RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(handle_, nullptr) << GetParam().library << " is not loaded: " << dlerror();
+        handle_ = dlopen(GetParam(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(handle_, nullptr) << GetParam() << " is not loaded: " << dlerror();
     }
     void TearDown() override {
         if (handle_) dlclose(handle_);
@@ -35,7 +32,7 @@ protected:
     template <typename Function>
     Function get(const char *name) {
         void *address = dlsym(handle_, name);
-        EXPECT_NE(address, nullptr) << name << " is not exported by " << GetParam().library;
+        EXPECT_NE(address, nullptr) << name << " is not exported by " << GetParam();
         return reinterpret_cast<Function>(address);
     }
 
@@ -113,9 +110,10 @@ TEST_P(BothHomes, DirectoryWalk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, BothHomes,
-                         ::testing::Values(Home{"libvelmor.so"}, Home{"libvelmor1.so"}),
+                         ::testing::Values("libvelmor.so", "libvelmor1.so"),
                          [](const auto &info) {
-                             return std::string(std::strcmp(info.param.library, "libvelmor1.so") == 0 ? "velmor1" : "core");
+                             return std::string(std::strcmp(info.param, "libvelmor1.so") == 0 ? "velmor1"
+                                                                                             : "core");
                          });
 
 }  // namespace
