@@ -209,8 +209,9 @@ extern "C" VELMOR_EXPORT int32_t init_DynamicCodecLibraries(AppData *app, const 
                                                             const char *const *codecs,
                                                             const char *const *parameters,
                                                             int32_t n, const char *directory) {
+    int32_t i = 0;
     try {
-        for (int32_t i = 0; i < n; ++i) {
+        for (; i < n; ++i) {
             const char *codec = codecs ? codecs[i] : nullptr;
             if (!codec) return kMissingName;
             const char *codec_parameters = parameters ? parameters[i] : nullptr;
@@ -240,6 +241,6 @@ extern "C" VELMOR_EXPORT int32_t init_DynamicCodecLibraries(AppData *app, const 
         }
         return 0;
     } catch (...) {
-        return kInitFailed;
+        return kInitFailed + i;  // out of memory while handling codec i
     }
 }
