@@ -16,9 +16,10 @@ struct HeaderKey {
 extern const HeaderKey PREAMBLE_KEYS[15];
 extern const HeaderKey GENERAL_DATA_KEYS[9];
 extern const HeaderKey GENERAL_IMAGE_DATA_KEYS[7];
-// The five keys that open each energy window; the first three carry the
-// energy window number in their key text ("%d" in the text).
-extern const HeaderKey ENERGY_WINDOW_KEYS[5];
+// The five keys that open each energy window: three that carry the energy
+// window number in their key text ("%d" in the text), then two more.
+extern const HeaderKey ENERGY_WINDOW_NUMBERED_KEYS[3];
+extern const HeaderKey ENERGY_WINDOW_CORRECTION_KEYS[2];
 
 // Static section (keys_static.cpp).
 extern const HeaderKey STATIC_GENERAL_KEYS[2];

@@ -192,10 +192,13 @@ const HeaderKey GENERAL_IMAGE_DATA_KEYS[7] = {
     {"number of energy windows", number_of_energy_windows},
 };
 
-const HeaderKey ENERGY_WINDOW_KEYS[5] = {
+const HeaderKey ENERGY_WINDOW_NUMBERED_KEYS[3] = {
     {"energy window[%d]", energy_window_name},
     {"energy window lower level[%d]", energy_window_lower},
     {"energy window upper level[%d]", energy_window_upper},
+};
+
+const HeaderKey ENERGY_WINDOW_CORRECTION_KEYS[2] = {
     {"flood corrected", flood_corrected},
     {"decay corrected", decay_corrected},
 };

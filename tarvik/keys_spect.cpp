@@ -1,6 +1,8 @@
 // The SPECT section: once per energy window, one block per detector head,
 // each followed by the acquired-data or the reconstructed-data keys. Its
 // head keys serve the gated SPECT section too.
+#include <algorithm>
+
 #include "header_keys.h"
 #include "section_keys.h"
 

@@ -96,8 +96,9 @@ int main(int argc, char **argv) {
     collect_frame_index(object, kind, &counts, &index);
     if (compute_frame_counts(object, &index) != 0) failed = true;
 
-    write_interfile_header(header.stream(), &application, &loaded.io, counts, kind, index,
-                           options.header);
+    if (!write_interfile_header(header.stream(), &application, &loaded.io, counts, kind, index,
+                                options.header))
+        failed = true;
     std::string error;
     if (!header.finish(&error)) {
         std::fprintf(stderr, "Error: Could not write output header file %s: %s\n",

@@ -1,0 +1,91 @@
+// Whole headers compared line by line with expected headers written by hand
+// (tests/data/header_*.hdr) for the objects of tools/make_header_studies.py.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "run_program.h"
+
+namespace tarvik {
+namespace {
+
+using testing::fixture;
+using testing::read_file;
+using testing::run_tarvik;
+using testing::ScratchDir;
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string expected_header(const std::string &name) {
+    const char *source = std::getenv("VELMOR_SOURCE_DIR");
+    return source ? read_file(std::string(source) + "/tarvik/tests/data/" + name) : std::string();
+}
+
+// Compares line by line, so a failure names the first line that differs.
+void expect_same_lines(const std::string &actual, const std::string &expected,
+                       const std::string &label) {
+    const auto got = lines_of(actual), want = lines_of(expected);
+    for (size_t n = 0; n < std::min(got.size(), want.size()); ++n) {
+        if (got[n] != want[n]) {
+            ADD_FAILURE() << label << " line " << n + 1 << ": got \"" << got[n]
+                          << "\", expected \"" << want[n] << "\"";
+            return;
+        }
+    }
+    EXPECT_EQ(got.size(), want.size()) << label;
+    // Every line ends in a line feed, the last one too.
+    EXPECT_EQ(actual, expected) << label;
+}
+
+TEST(HeaderGolden, WholeHeaders) {
+    if (!std::getenv("VELMOR_SOURCE_DIR")) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
+    struct Case {
+        const char *study;
+        int status;
+        const char *err;
+    } cases[] = {
+        // Two energy windows of 3 and 2 images of detector 1.
+        {"header_static", 0, ""},
+        // Whole body, two detectors, detector 1 converted.
+        {"header_wholebody", 0, ""},
+        // Study types 0 and 8: no study section; type 8 adds the other-data keys.
+        {"header_type0", 255, "Error: Not supported yet.\n"},
+        {"header_other", 255, "Error: Not supported yet.\n"},
+        // No energy window: no energy-window lines at all.
+        {"header_no_windows", 0, ""},
+    };
+    ScratchDir dir;
+    for (const Case &c : cases) {
+        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.study) + ".dcm"), "-o", dir / "out.hdr"});
+        EXPECT_EQ(r.status, c.status) << c.study << ": " << r.err;
+        EXPECT_EQ(r.err, c.err) << c.study;
+        expect_same_lines(read_file(dir / "out.hdr"), expected_header(std::string(c.study) + ".hdr"),
+                          c.study);
+    }
+}
+
+// The second detector of the whole-body study: the same header but for the
+// counts of its own frame (frame 2: maximum 2 * 256 + 50, total 2 * 3072 + 300).
+TEST(HeaderGolden, SecondDetector) {
+    if (!std::getenv("VELMOR_SOURCE_DIR")) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
+    ScratchDir dir;
+    auto r = run_tarvik(dir, {"-i", fixture("header_wholebody.dcm"), "-o", dir / "out.hdr", "-d2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected = expected_header("header_wholebody.hdr");
+    auto replace = [&](const std::string &from, const std::string &to) {
+        size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("!maximum pixel count := 306\n", "!maximum pixel count := 562\n");
+    replace("total counts := 3372\n", "total counts := 6444\n");
+    expect_same_lines(read_file(dir / "out.hdr"), expected, "detector 2");
+}
+
+}  // namespace
+}  // namespace tarvik
