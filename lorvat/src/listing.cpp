@@ -1,8 +1,8 @@
 // The listing of a whole object and the tool's work around it.
 #include <cstdio>
-#include <memory>
 
 #include "listing.h"
+#include "listing_output.h"
 
 namespace lorvat {
 
@@ -46,10 +46,6 @@ void write_preamble(const ListingContext &context, const DicomObject &object) {
         std::fputs("   # MetaHeader Information\n", context.out);
     std::fputc('\n', context.out);
 }
-
-struct FileCloser {
-    void operator()(FILE *file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -128,26 +124,19 @@ int16_t listObjectFile(const ListRequest &request) {
     if (DO_importObjectFromFile(app, request.input_name, &io) != 0)
         log_abort(app->log_handle, "Error while opening DICOM object.");
 
-    // A listing file that cannot be created leaves the listing on the
-    // standard output stream.
-    std::unique_ptr<FILE, FileCloser> file;
-    if (request.output_name) file.reset(std::fopen(request.output_name, "w"));
-    FILE *out = file ? file.get() : stdout;
+    ListingOutput output(request.output_name);
     static char buffer[1 << 16];
-    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    std::setvbuf(output.stream(), buffer, _IOFBF, sizeof buffer);
 
     ListingContext context;
     context.app = app;
     context.io = &io;
-    context.out = out;
+    context.out = output.stream();
     listObject(context, request.switch_text);
 
     // A listing cut short (a full disk) is a failure, not a success.
-    const char *shown_name = file ? request.output_name : "standard output";
-    const bool written = std::fflush(out) == 0 && !std::ferror(out);
-    const bool closed = !file || std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        std::fprintf(stderr, "%s: cannot write the listing\n", shown_name);
+    if (!output.finish()) {
+        std::fprintf(stderr, "%s: cannot write the listing\n", output.shown_name());
         log_abort(app->log_handle, "Error while writing the listing.");
     }
     DO_closeObject(&io);

@@ -2,6 +2,8 @@
 // hand from the listing rules, and the field switches as a table of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,16 @@ TEST(GoldenListing, ListingFileHoldsTheSameText) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     expect_lines(lines_of(read_file(dir.file("golden.lst"))), golden_lines);
+
+    // Written again over the old listing, leaving no temporary file behind.
+    write_file(dir.file("golden.lst"), "old listing");
+    ASSERT_EQ(run_lorvat(dir, {"-i", "golden.dcm", "-o", "golden.lst"}).status, 0);
+    expect_lines(lines_of(read_file(dir.file("golden.lst"))), golden_lines);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string()[0] != '.') names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"golden.dcm", "golden.lst"}));
 }
 
 TEST(GoldenListing, PreambleWithTextIsWrittenAsText) {
