@@ -77,12 +77,21 @@ std::string temporary_name(const std::string &target, const std::vector<std::str
     return std::string();
 }
 
-// Computes the group lengths and lengths to end over the sorted top-level
-// data elements, walking them from the last to the first.
+// Computes the group lengths and lengths to end over the sorted data
+// elements in file order, walking them from the last to the first.
 bool plan_output(AcrObject *object, std::vector<OutputElement> &plan) {
     std::vector<const AcrNode *> data;
     std::set<uint16_t> groups_with_length_to_end;
-    for (const AcrNode *node = object->root->first_child; node; node = node->next) {
+    // Nodes in file order: each node, then what lies below it (items that a
+    // file nests are written back, not lost).
+    std::vector<const AcrNode *> pending;
+    for (const AcrNode *node = object->root->last_child; node; node = node->previous)
+        pending.push_back(node);
+    while (!pending.empty()) {
+        const AcrNode *node = pending.back();
+        pending.pop_back();
+        for (const AcrNode *child = node->last_child; child; child = child->previous)
+            pending.push_back(child);
         const AcrElement &element = node->element;
         if (element.element == 0x0000 || element.element == 0x0001) {
             // Lengths already in the object are never data: they are replaced

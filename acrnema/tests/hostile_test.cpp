@@ -110,6 +110,8 @@ TEST_F(Hostile, DeeplyNestedItemsNeitherOverflowNorLoseTheStack) {
     AcrElement *first = nullptr;
     EXPECT_EQ(acr_first_element(object, &first), 0);
     EXPECT_EQ(acr_object_write(object, dir.file("out.acr").c_str(), 0), 0);
+    // Every item is written back; only the length to end (0008,0001) is new.
+    EXPECT_EQ(read_bytes(dir.file("out.acr")).size(), bytes.size() + 12);
     acr_object_free(&object);
 }
 
