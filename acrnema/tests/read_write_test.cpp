@@ -312,3 +312,21 @@ TEST_F(ReadWrite, FailedSavesKeepTheTargetAndTheObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Samples, CommittedFilesAreTheGeneratorsOutput) {
+    const std::string python = env("VELMOR_PYTHON").empty() ? "/usr/bin/python3" : env("VELMOR_PYTHON");
+    ScratchDir dir;
+    int status = 0;
+    run(python + " '" + source_dir() + "/acrnema/tools/make_acr_samples.py' '" + dir.path() + "' 2>&1",
+        &status);
+    ASSERT_EQ(status, 0);
+    for (int bits : {16, 8})
+        for (int type = 0; type < 4; ++type) {
+            const std::string name = "sample" + std::to_string(bits) + "_type" + std::to_string(type) + ".acr";
+            EXPECT_EQ(read_bytes(dir.file(name)), read_bytes(sample(bits, type))) << name;
+        }
+}
+
+}  // namespace
