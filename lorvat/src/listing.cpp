@@ -1,4 +1,6 @@
 // The listing of a whole object and the tool's work around it.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "listing.h"
@@ -45,6 +47,12 @@ void write_preamble(const ListingContext &context, const DicomObject &object) {
     if (field_on(context.switches, FIELD_DESCRIPTION))
         std::fputs("   # MetaHeader Information\n", context.out);
     std::fputc('\n', context.out);
+}
+
+bool same_file(const char *first, const char *second) {
+    struct stat a, b;
+    return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -124,6 +132,12 @@ int16_t listObjectFile(const ListRequest &request) {
     if (DO_importObjectFromFile(app, request.input_name, &io) != 0)
         log_abort(app->log_handle, "Error while opening DICOM object.");
 
+    if (request.output_name && same_file(request.input_name, request.output_name)) {
+        // A slip of the keyboard must not replace the DICOM file by its listing.
+        std::fprintf(stderr, "%s: is the input file; the listing is not written over it\n",
+                     request.output_name);
+        log_abort(app->log_handle, "Error while writing the listing.");
+    }
     ListingOutput output(request.output_name);
     static char buffer[1 << 16];
     std::setvbuf(output.stream(), buffer, _IOFBF, sizeof buffer);

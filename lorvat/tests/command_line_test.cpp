@@ -161,6 +161,14 @@ TEST_F(CommandLine, UnreadableInputFails) {
     }
 }
 
+TEST_F(CommandLine, ListingIsNeverWrittenOverTheInput) {
+    const std::string before = read_file(dir.file("golden.dcm"));
+    const RunResult run = run_lorvat(dir, {"-igolden.dcm", "-o./golden.dcm"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("./golden.dcm: is the input file"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(dir.file("golden.dcm")), before);
+}
+
 TEST_F(CommandLine, SwitchTextIsBounded) {
     // 100 words of three characters: those past 255 characters are dropped,
     // so a "-gc" at the end has no effect, while one within the bound has.
