@@ -39,6 +39,37 @@ inline std::string value_text(const uint8_t *data, size_t size) {
     return hex(data, 32) + ".." + hash;
 }
 
+inline uint32_t crc32_update(uint32_t crc, const uint8_t *data, size_t size) {
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// CRC-32 of the bytes the descriptor names: the whole value for native data,
+// the fragments in order for encapsulated data. Reads the file itself.
+inline uint32_t pixel_crc(const PixelDataDescriptor *d, bool encapsulated) {
+    FILE *file = std::fopen(d->file_name, "rb");
+    if (!file) return 0;
+    uint32_t crc = 0;
+    std::vector<uint8_t> bytes;
+    auto add = [&](uint32_t position, uint32_t length) {
+        bytes.resize(length);
+        if (std::fseek(file, long(position), SEEK_SET) == 0 &&
+            std::fread(bytes.data(), 1, length, file) == length)
+            crc = crc32_update(crc, bytes.data(), length);
+    };
+    if (encapsulated) {
+        for (unsigned i = 0; i < d->pieces; ++i) add(d->piece[i].position, d->piece[i].length);
+    } else {
+        add(d->offset, d->length);
+    }
+    std::fclose(file);
+    return crc;
+}
+
 inline void dump_level(const ElementNode *level, int depth, std::string &out);
 
 inline void dump_node(const ElementNode *node, int depth, std::string &out) {
@@ -50,11 +81,13 @@ inline void dump_node(const ElementNode *node, int depth, std::string &out) {
             total = 0;
             for (unsigned i = 0; i < d->pieces; ++i) total += d->piece[i].length;
         }
+        const bool encapsulated = node->flags & velmor::NODE_UNDEFINED_LENGTH;
         char line[256];
         std::snprintf(line, sizeof line,
-                      " PIXEL rows=%u columns=%u frames=%u bits=%u frame_length=%u pieces=%u total=%llu",
+                      " PIXEL rows=%u columns=%u frames=%u bits=%u frame_length=%u pieces=%u total=%llu crc=%08x",
                       d->image.rows, d->image.columns, d->image.frames, d->image.bits_allocated,
-                      d->frame_length, d->pieces, static_cast<unsigned long long>(total));
+                      d->frame_length, d->pieces, static_cast<unsigned long long>(total),
+                      pixel_crc(d, encapsulated));
         out += head;
         out += line;
         out += '\n';

@@ -129,6 +129,7 @@ protected:
 TEST_P(ReaderAgainstPydicom, SameElementsAsPydicom) {
     const std::string file = GetParam();
     const std::string expected = run_pydicom(file);
+    if (expected.empty()) GTEST_SKIP() << "pydicom gave no output (is python3-pydicom installed?)";
     const bool pydicom_refuses = expected.rfind("ERROR", 0) == 0;
     const int16_t status = DO_importObjectFromFile(&app_, file.c_str(), &io_);
 

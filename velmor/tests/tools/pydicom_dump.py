@@ -9,7 +9,9 @@ One line per element, siblings in tag order (items keep their order):
   <depth> <GGGG,EEEE> SQ <items>                  a sequence with items
   <depth> ITEM <n>                                item n (from 1), then its elements
   <depth> <GGGG,EEEE> PIXEL rows=.. columns=.. frames=.. bits=.. frame_length=..
-                            pieces=.. total=..    pixel data (7FE0,0010)
+                            pieces=.. total=.. crc=..   pixel data (7FE0,0010); crc is
+                            the CRC-32 of the pixel bytes (of the fragments, in order,
+                            for encapsulated data)
 An empty sequence prints as an empty value (V 0). Values of up to 64 bytes
 print in full; longer ones as the first 32 bytes and a 64-bit FNV-1a hash.
 A file pydicom cannot read prints one line "ERROR <reason>".
@@ -20,6 +22,7 @@ import io
 import struct
 import sys
 import warnings
+import zlib
 
 import pydicom
 from pydicom import config
@@ -92,11 +95,15 @@ def pixel_line(ds, raw_value, undefined):
         fragments = list(generate_pixel_data_fragment(fp))
         pieces = len(fragments)
         total = sum(len(f) for f in fragments)
+        crc = 0
+        for f in fragments:
+            crc = zlib.crc32(f, crc)
     else:
         pieces = frames if frame_length else 1
         total = len(data)
-    return ("PIXEL rows=%d columns=%d frames=%d bits=%d frame_length=%d pieces=%d total=%d"
-            % (rows, columns, frames, bits, frame_length, pieces, total))
+        crc = zlib.crc32(data)
+    return ("PIXEL rows=%d columns=%d frames=%d bits=%d frame_length=%d pieces=%d total=%d crc=%08x"
+            % (rows, columns, frames, bits, frame_length, pieces, total, crc))
 
 
 def try_items(data):
