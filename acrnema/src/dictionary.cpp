@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "acrnema.h"
@@ -24,6 +25,7 @@ AcrDefTable main_table = {nullptr, 0, 0};
 AcrDefTable second_table = {nullptr, 0, 0};
 DStrBuf *pool = nullptr;
 std::string last_error;
+bool index_stale = true;  // the lookup index no longer matches the main table
 
 const char *const kErrorLeftBrace = "'{' (left brace) expected";
 const char *const kErrorHex = "hexadecimal value with 0x prefix expected";
@@ -34,6 +36,7 @@ const char *const kErrorMemory = "out of memory";
 const char *const kErrorTableFull = "too many entries";
 
 void free_table(AcrDefTable &table) {
+    index_stale = true;
     std::free(table.entries);
     table = {nullptr, 0, 0};
 }
@@ -51,6 +54,7 @@ const char *store(AcrDefTable &table, const AcrDefEntry &entry) {
     }
     table.entries[table.count] = entry;
     ++table.count;
+    index_stale = true;
     return nullptr;
 }
 
@@ -104,11 +108,32 @@ uint32_t lookup_key(uint16_t group, uint16_t element) {
     return (uint32_t(group) << 16) | element;
 }
 
-const AcrDefEntry *find(uint16_t group, uint16_t element) {
-    const uint32_t key = lookup_key(group, element);
+// An index over the main table, rebuilt whenever the table has changed, so
+// that a file of many elements does not pay a pass over the table for each.
+// The first entry of a tag is the one indexed, as a linear search would find.
+std::unordered_map<uint32_t, const AcrDefEntry *> table_index;
+
+const AcrDefEntry *linear_find(uint32_t key) {
     for (int16_t i = 0; i < main_table.count; ++i)
         if (main_table.entries[i].tag == key) return &main_table.entries[i];
     return nullptr;
+}
+
+const AcrDefEntry *find(uint16_t group, uint16_t element) {
+    const uint32_t key = lookup_key(group, element);
+    if (index_stale) {
+        try {
+            table_index.clear();
+            for (int16_t i = main_table.count; i-- > 0;)
+                table_index[main_table.entries[i].tag] = &main_table.entries[i];
+            index_stale = false;
+        } catch (...) {
+            table_index.clear();
+            return linear_find(key);
+        }
+    }
+    const auto found = table_index.find(key);
+    return found == table_index.end() ? nullptr : found->second;
 }
 
 }  // namespace
