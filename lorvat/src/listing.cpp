@@ -78,9 +78,8 @@ void listElement(ListingContext &context, const ElementNode *node) {
     getVR(context.app, tag, &code);
 
     if (field_on(context.switches, FIELD_UNKNOWN_RETIRED) || !is_unknown_or_retired(code)) {
-        char line[line_buffer_size];
-        formatElementLine(context, node, line, sizeof line);
-        std::fputs(line, context.out);
+        formatElementLine(context, node, context.line, sizeof context.line);
+        std::fputs(context.line, context.out);
         std::fputc('\n', context.out);
     }
 

@@ -12,6 +12,9 @@
 
 namespace lorvat {
 
+// The size of a listing line with its terminating zero.
+constexpr std::size_t line_buffer_size = 1280;
+
 // Everything one listing reads and writes.
 struct ListingContext {
     AppData *app = nullptr;
@@ -20,10 +23,10 @@ struct ListingContext {
     FieldSwitches switches;
     uint16_t sequence_depth = 0;
     uint16_t item_depth = 0;
+    // One line at a time, kept here rather than on the stack of each level
+    // of the walk through nested sequences.
+    char line[line_buffer_size] = {};
 };
-
-// The size of a listing line with its terminating zero.
-constexpr std::size_t line_buffer_size = 1280;
 
 // The name of a transfer-syntax code as the listing shows it.
 const char *transfer_syntax_name(int32_t code);

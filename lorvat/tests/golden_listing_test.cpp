@@ -226,3 +226,36 @@ TEST(Listing, ListingThatCannotBeWrittenFails) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+TEST(Listing, DeeplyNestedSequencesIndentByDepth) {
+    // 30 sequences each holding one item: the innermost element sits at
+    // sequence depth 30 and item depth 30, 120 blanks in.
+    constexpr int levels = 30;
+    DataSetWriter set;
+    std::vector<std::pair<size_t, size_t>> marks;
+    for (int level = 0; level < levels; ++level) {
+        const size_t sequence = set.begin_sequence(0x0054, 0x0016, level % 2 == 0);
+        marks.emplace_back(sequence, set.begin_item(level % 2 == 1));
+    }
+    set.us(0x0028, 0x0010, {3});
+    for (int level = levels - 1; level >= 0; --level) {
+        set.end_item(marks[level].second, level % 2 == 1);
+        set.end_sequence(marks[level].first, level % 2 == 0);
+    }
+    TempDir dir;
+    write_file(dir.file("deep.dcm"), dicom_file("", "1.2.840.10008.5.1.4.1.1.20", "1.2.3",
+                                                "1.2.840.10008.1.2.1", set.bytes()));
+    const RunResult run = run_lorvat(dir, {"-ideep.dcm", "-f", "-de"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\n" + std::string(4 * levels, ' ') + "0028  0010  US            2  3  \n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\n" + std::string(4 * levels - 2, ' ') + "FFFE  E000"),
+              std::string::npos);
+}
+
+}  // namespace
