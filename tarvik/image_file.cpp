@@ -206,13 +206,9 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
         std::fprintf(stderr, "%s\n", error.c_str());
         return finish(-1);
     }
+    // The frame buffer is made when the first frame has been delivered, so a
+    // file that claims huge frames it does not hold costs no memory.
     std::vector<uint8_t> frame_buffer;
-    try {
-        frame_buffer.resize(descriptor.frame_length);
-    } catch (const std::bad_alloc &) {
-        std::fputs("Could not allocate memory for frame.\n", stderr);
-        return finish(-1);
-    }
 
     OrderCounts order_counts;
     if (kind.study_type == STUDY_DYNAMIC) order_counts.phases = count_element(object, 0x0031);
@@ -243,6 +239,14 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
             if (!pixels) {
                 std::fprintf(stderr, "Error: Could not read frame %u of the pixel data.\n", n);
                 return finish(-1);
+            }
+            if (frame_buffer.empty()) {
+                try {
+                    frame_buffer.resize(descriptor.frame_length);
+                } catch (const std::bad_alloc &) {
+                    std::fputs("Could not allocate memory for frame.\n", stderr);
+                    return finish(-1);
+                }
             }
             const uint8_t *out = pixels;
             if (reorder_bytes) {

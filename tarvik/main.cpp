@@ -4,6 +4,7 @@
 // This file is the command line and the run order; each step lives in its
 // own file.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "classify.h"
@@ -39,7 +40,9 @@ struct LoadedObject {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+namespace {
+
+int run(int argc, char **argv) {
     using namespace tarvik;
 
     Options options;
@@ -109,4 +112,17 @@ int main(int argc, char **argv) {
     if (write_image_file(object, counts, kind, index, options.header) != 0) failed = true;
 
     return failed ? EXIT_FAILED : EXIT_OK;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // Running out of memory anywhere ends the run with a message, never with
+    // an abort; unfinished output files are removed on the way out.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Out of memory.\n", stderr);
+        return EXIT_FAILED;
+    }
 }

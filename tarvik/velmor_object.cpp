@@ -9,19 +9,32 @@ namespace {
 
 class KernelFrames : public FrameSource {
 public:
-    explicit KernelFrames(KernelPrivate *handle) : handle_(handle) {}
+    KernelFrames(KernelPrivate *handle, const PixelDataDescriptor &descriptor)
+        : handle_(handle),
+          native_(descriptor.ts_code >= TS_IMPLICIT_VR_LITTLE_ENDIAN &&
+                  descriptor.ts_code <= TS_EXPLICIT_VR_BIG_ENDIAN),
+          frame_length_(descriptor.frame_length),
+          pixel_bytes_(descriptor.length) {}
     ~KernelFrames() override { close_frame_access(&handle_); }
     KernelFrames(const KernelFrames &) = delete;
     KernelFrames &operator=(const KernelFrames &) = delete;
 
     const uint8_t *frame(uint32_t number) override {
         if (number > uint32_t(INT32_MAX)) return nullptr;
+        // Uncompressed frames that the pixel bytes cannot hold are not asked
+        // for: a file may claim frames far larger than its pixel data.
+        if (native_ && pixel_bytes_ != VELMOR_UNDEFINED_LENGTH &&
+            uint64_t(number) * frame_length_ > pixel_bytes_)
+            return nullptr;
         const uint8_t *pixels = nullptr;
         return get_frame_pixels(handle_, int32_t(number), &pixels) == 0 ? pixels : nullptr;
     }
 
 private:
     KernelPrivate *handle_;
+    bool native_;
+    uint32_t frame_length_;
+    uint32_t pixel_bytes_;
 };
 
 }  // namespace
@@ -68,7 +81,7 @@ std::unique_ptr<FrameSource> VelmorObject::open_frames(const PixelDataDescriptor
                  (uid.empty() ? std::string("(unknown)") : uid) + ".";
         return nullptr;
     }
-    return std::make_unique<KernelFrames>(handle);
+    return std::make_unique<KernelFrames>(handle, descriptor);
 }
 
 }  // namespace tarvik

@@ -110,6 +110,8 @@ TEST(Conversion, HostileObjects) {
         // 65535 energy windows and phases: window 1 holds frame 2, window 65535 frame 1.
         {"hostile_counts_65535", 0, {}, {2, 1}},
         {"hostile_length1", 255, {"Error: Could not find Number of Phases\n"}, {}},
+        // Frames of 1 GiB claimed over 4 bytes of pixel data.
+        {"hostile_huge_frames", 255, {"Error: Could not read frame 1 of the pixel data.\n"}, {}},
         // Printed by the counts step and again by the image data file writer.
         {"hostile_no_pixels", 255,
          {"No Image in the DICOM IOD\n", "No Image in the DICOM IOD\n"}, {}},
@@ -132,6 +134,22 @@ TEST(Conversion, HostileObjects) {
         EXPECT_TRUE(read_file(dir / "out.img") == expected_image(Pixels::u16, c.frames))
             << c.name;
     }
+}
+
+TEST(Conversion, ClaimedHugeFramesCostNoMemory) {
+    if (!file_exists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time (package time)";
+    ScratchDir dir;
+    auto r = testing::run(dir, "/usr/bin/time",
+                          {"-f", "%M", "-o", dir / "rss", TARVIK_PROGRAM, "-i",
+                           fixture("hostile_huge_frames.dcm"), "-o", dir / "out.hdr"});
+    EXPECT_EQ(r.status, 255);
+    // GNU time puts "Command exited with non-zero status" before the figure.
+    const std::string rss = read_file(dir / "rss");
+    const size_t last_line = rss.find_last_of('\n', rss.size() >= 2 ? rss.size() - 2 : 0);
+    const long peak_kib =
+        std::atol(rss.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
+    EXPECT_GT(peak_kib, 0);
+    EXPECT_LT(peak_kib, 300 * 1024) << "peak RSS in KiB";
 }
 
 TEST(Conversion, FailedWriteKeepsTheOldImage) {

@@ -88,6 +88,10 @@ HOSTILE = {
     "hostile_length1": dict(
         kind="DYNAMIC", windows=1, detectors=1, phases=2, one_byte=0x0031, frames=2,
         vectors={0x0010: [1, 1], 0x0020: [1, 1], 0x0030: [1, 2]}),
+    # Frames of 1 GiB claimed (32768 x 32768, 8 bits) over 4 bytes of pixel data.
+    "hostile_huge_frames": dict(
+        kind="RECON TOMO", windows=1, detectors=1, frames=1, pixels="u8",
+        shape=(32768, 32768), pixel_bytes=b"\x01\x02\x03\x04", vectors={0x0080: [1]}),
     # No pixel data at all.
     "hostile_no_pixels": dict(
         kind="STATIC", windows=1, detectors=1, frames=1, no_pixels=True,
@@ -139,7 +143,7 @@ def shorten_to_one_byte(path, element, value):
 def build(name, study, syntax):
     uid, implicit, little = SYNTAXES[syntax]
     pixels = study.get("pixels", "u16")
-    rows, columns = SHAPES[pixels]
+    rows, columns = study.get("shape", SHAPES[pixels])
     frames = study["frames"]
 
     meta = FileMetaDataset()
@@ -183,7 +187,9 @@ def build(name, study, syntax):
         ds.add_new(Tag(0x0054, element), "US", values)
 
     array = pixel_array(pixels, frames)
-    if not study.get("no_pixels"):
+    if "pixel_bytes" in study:
+        ds.add_new(Tag(0x7FE0, 0x0010), "OB", study["pixel_bytes"])
+    elif not study.get("no_pixels"):
         if pixels == "u8":
             ds.add_new(Tag(0x7FE0, 0x0010), "OB", array.tobytes())
         else:
@@ -195,7 +201,7 @@ def build(name, study, syntax):
 
 def check(path, study, array):
     ds = pydicom.dcmread(path)
-    if study.get("no_pixels") or "claimed_frames" in study:
+    if study.get("no_pixels") or "claimed_frames" in study or "pixel_bytes" in study:
         return
     read = ds.pixel_array.reshape(array.shape)
     if not np.array_equal(read, array):
