@@ -50,11 +50,26 @@ std::string descriptor_uid(const PixelDataDescriptor *descriptor) {
 void swap_groups(uint8_t *bytes, size_t length, int width) {
     if (width <= 1) return;
     const size_t whole = length - length % size_t(width);
+    size_t i = 0;
+    // Eight bytes at a time: several samples per step, which the compiler
+    // turns into a few shifts and masks (pixel data runs to gigabytes).
     if (width == 2) {
-        for (size_t i = 0; i < whole; i += 2) std::swap(bytes[i], bytes[i + 1]);
-    } else {
-        for (size_t i = 0; i < whole; i += size_t(width)) std::reverse(bytes + i, bytes + i + width);
+        for (; i + 8 <= whole; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, bytes + i, 8);
+            x = ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);
+            std::memcpy(bytes + i, &x, 8);
+        }
+    } else if (width == 4) {
+        for (; i + 8 <= whole; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, bytes + i, 8);
+            x = __builtin_bswap64(x);
+            x = (x << 32) | (x >> 32);
+            std::memcpy(bytes + i, &x, 8);
+        }
     }
+    for (; i < whole; i += size_t(width)) std::reverse(bytes + i, bytes + i + width);
 }
 
 }  // namespace velmor

@@ -19,7 +19,9 @@
 namespace velmor {
 namespace {
 
-constexpr size_t kSwapBlock = 8u << 20;  // a multiple of every sample width
+// A multiple of every sample width, small enough to stay in the cache while
+// it is swapped.
+constexpr size_t kSwapBlock = 1u << 20;
 
 // The pixel source file, opened for the length of one element.
 class SourceFile {

@@ -14,6 +14,7 @@ namespace {
 struct Written {
     std::string input, output;
     int code, meta;
+    bool deflated;  // dciodvfy cannot read the input's data set
 };
 
 // Directories (DICOMDIR) are left out: their records point at byte offsets of
@@ -51,6 +52,7 @@ protected:
             Object object;
             if (!object.import(app.get(), input) || !is_uncompressed_input(object.io())) continue;
             ++index;
+            const bool deflated = std::string(object.io()->ts_uid) == "1.2.840.10008.1.2.1.99";
             for (int meta = 1; meta >= 0; --meta) {
                 for (int code = 0; code <= 2; ++code) {
                     object.io()->meta_header = int16_t(meta);
@@ -62,7 +64,7 @@ protected:
                                                             std::to_string(meta) + ".dcm");
                     EXPECT_EQ(DO_copyObjectToFile(app.get(), object.io(), output.c_str()), 0)
                         << input << " code " << code << " meta " << meta;
-                    written.push_back({input, output, code, meta});
+                    written.push_back({input, output, code, meta, deflated});
                 }
             }
         }
@@ -95,7 +97,7 @@ TEST_F(WriterRoundTrip, DciodvfyFindsNoNewErrors) {
     if (!have_tool("dciodvfy")) GTEST_SKIP() << "dciodvfy (dicom3tools) not installed";
     write_all_syntaxes();
     for (const Written &w : written) {
-        if (!w.meta || w.code != 1) continue;  // one output per input keeps this quick
+        if (!w.meta || w.code != 1 || w.deflated) continue;  // one output per input keeps this quick
         const std::set<std::string> before = dciodvfy_errors(w.input);
         for (const std::string &error : dciodvfy_errors(w.output))
             EXPECT_TRUE(before.count(error)) << w.input << " -> " << w.output << ": " << error;
