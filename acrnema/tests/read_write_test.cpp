@@ -330,3 +330,58 @@ TEST(Samples, CommittedFilesAreTheGeneratorsOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+class SaveNames : public DictionaryTest {};
+
+TEST_F(SaveNames, TemporaryNameReplacesTheFirstCharacterOfTheFileName) {
+    AcrObject *object = nullptr;
+    ASSERT_EQ(acr_object_read(sample(8, 2).c_str(), &object), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent_acr_dir/img.acr", "/nonexistent_acr_dir/_mg.acr"},
+        {"/nonexistent_acr_dir/sub\\img.acr", "/nonexistent_acr_dir/sub\\_mg.acr"},
+        {"nonexistent_acr_dir/img.acr", "nonexistent_acr_dir/_mg.acr"},
+    };
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(acr_object_write(object, c.first.c_str(), 2), 1) << c.first;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Fatal error at opening tempfile: " + c.second + "\n");
+    }
+    acr_object_free(&object);
+}
+
+TEST(SaveDictionary, WithoutLengthToEndEntriesOnlyGroupLengthsAreWritten) {
+    ScratchDir dir;
+    write_text(dir.file("acr.def"), "{0x00280010, \"Rows\", \"BI\", \"S\", \"\", \"\"},\n"
+                                    "{0x00280100, \"Bits Allocated\", \"BI\", \"S\", \"\", \"\"},\n");
+    setenv("VELMOR_DEF_PATH", dir.path().c_str(), 1);
+    acr_def_free();
+    ASSERT_EQ(acr_def_load(0), 0);
+    std::vector<unsigned char> bytes;
+    put_element(bytes, 0x0008, 0x0000, 4, {4, 0, 0, 0}, 2);
+    put_element(bytes, 0x0008, 0x0010, 4, text_bytes("ACR "), 2);
+    put_element(bytes, 0x0028, 0x0010, 2, {4, 0}, 2);
+    put_element(bytes, 0x7FE0, 0x0010, 4, {1, 2, 3, 4}, 2);
+    write_bytes(dir.file("in.acr"), bytes);
+    AcrObject *object = nullptr;
+    ASSERT_EQ(acr_object_read(dir.file("in.acr").c_str(), &object), 0);
+    acr_set_type(0);
+    ASSERT_EQ(acr_object_write(object, dir.file("out.acr").c_str(), 0), 0);
+    std::vector<unsigned char> expected;
+    put_element(expected, 0x0008, 0x0000, 4, {}, 0);
+    put32(expected, 12, 0);
+    put_element(expected, 0x0008, 0x0010, 4, text_bytes("ACR "), 0);
+    put_element(expected, 0x0028, 0x0000, 4, {}, 0);
+    put32(expected, 10, 0);
+    put_element(expected, 0x0028, 0x0010, 2, {0, 4}, 0);
+    put_element(expected, 0x7FE0, 0x0000, 4, {}, 0);
+    put32(expected, 12, 0);  // (7FE0,0000) is the pixel length + 8
+    put_element(expected, 0x7FE0, 0x0010, 4, {2, 1, 4, 3}, 0);
+    EXPECT_EQ(read_bytes(dir.file("out.acr")), expected);
+    acr_object_free(&object);
+    acr_def_free();
+}
+
+}  // namespace
