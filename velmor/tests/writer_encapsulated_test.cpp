@@ -206,3 +206,80 @@ TEST(WriterEncapsulated, CodeThreeWithoutCompressedSyntaxIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Raw big-endian Interfile frames described under the interfile codec's UID
+// become native pixel data with the right sample values.
+TEST(WriterInterfile, RawBigEndianFramesBecomeNativePixelData) {
+    App app;
+    ScratchDir scratch;
+    // Three frames of 2 x 3 16-bit samples, high byte first, after a 10-byte gap.
+    std::string raw(10, '\xEE');
+    for (int n = 0; n < 18; ++n) {
+        const uint16_t value = uint16_t(1000 * (n / 6 + 1) + n);
+        raw += char(value >> 8);
+        raw += char(value & 0xFF);
+    }
+    const std::string image = scratch.file("study.img");
+    write_file(image, raw);
+
+    Object object;
+    object.io()->meta_header = 1;
+    ASSERT_EQ(DO_openObject(object.io()), 0);
+    auto add = [&](uint16_t group, uint16_t element, const void *value, uint32_t length) {
+        DicomElement e{};
+        e.group = group;
+        e.element = element;
+        e.value = const_cast<void *>(value);
+        e.length = length;
+        ASSERT_EQ(DO_addElement(app.get(), object.object(), &e), 0);
+    };
+    const uint16_t rows = 2, columns = 3, bits = 16, high = 15, zero = 0, one = 1;
+    add(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.20", 26);
+    add(0x0008, 0x0018, "2.25.77", 7);
+    add(0x0028, 0x0002, &one, 2);
+    add(0x0028, 0x0004, "MONOCHROME2 ", 12);
+    add(0x0028, 0x0008, "3 ", 2);
+    add(0x0028, 0x0010, &rows, 2);
+    add(0x0028, 0x0011, &columns, 2);
+    add(0x0028, 0x0100, &bits, 2);
+    add(0x0028, 0x0101, &bits, 2);
+    add(0x0028, 0x0102, &high, 2);
+    add(0x0028, 0x0103, &zero, 2);
+    std::vector<uint8_t> block(PIXEL_DESCRIPTOR_SIZE(3), 0);
+    auto *d = reinterpret_cast<PixelDataDescriptor *>(block.data());
+    d->size = PIXEL_DESCRIPTOR_SIZE(3);
+    d->image.rows = rows;
+    d->image.columns = columns;
+    d->image.bits_allocated = d->image.bits_stored = 16;
+    d->image.high_bit = 15;
+    d->image.frames = 3;
+    d->frame_length = 12;
+    d->file_name = const_cast<char *>(image.c_str());
+    d->offset = 10;
+    d->length = 36;
+    d->ts_code = TS_ENCAPSULATED;
+    std::strcpy(d->ts_uid, UID_VELMOR_INTERFILE_RAW);
+    d->pieces = 3;
+    for (uint16_t n = 0; n < 3; ++n) d->piece[n] = {uint16_t(n + 1), 0, uint32_t(10 + 12 * n), 12};
+    add(0x7FE0, 0x0010, d, d->size);
+
+    for (int code = 0; code <= 2; ++code) {
+        object.io()->dataset_ts_write = code;
+        const std::string path = scratch.file("study" + std::to_string(code) + ".dcm");
+        ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), path.c_str()), 0) << code;
+        const std::string script =
+            "import pydicom,sys\n"
+            "a=pydicom.dcmread(sys.argv[1]).pixel_array\n"
+            "want=[1000*(n//6+1)+n for n in range(18)]\n"
+            "assert a.shape==(3,2,3), a.shape\n"
+            "assert [int(v) for v in a.ravel()]==want, a.ravel()\n";
+        write_file(scratch.file("check.py"), script);
+        std::string report;
+        EXPECT_EQ(run(python() + " " + scratch.file("check.py") + " " + path + " 2>&1", &report), 0)
+            << report;
+    }
+}
+
+}  // namespace
