@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     const std::string base = "/tmp/acr_read_fuzz_" + std::to_string(getpid());
     input_path = base + ".acr";
     output_path = base + "_out.acr";
+    std::atexit([] { std::remove(input_path.c_str()); });
     return 0;
 }
 
