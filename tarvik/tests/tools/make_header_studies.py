@@ -168,6 +168,28 @@ def bare():
     return ds
 
 
+def no_layout():
+    # A static image whose layout elements are all missing.
+    ds = bare()
+    ds.NumberOfFrames = "1"
+    ds.PatientID = "NL"
+    ds.StudyID = "S1"
+    vectors(ds, x0010=[1], x0020=[1])
+    return ds
+
+
+def runaway_groups():
+    # 65535 energy windows and phases, one frame in window 1 of phase 65535:
+    # the marks carry over, so every window counts 65535 frame groups.
+    ds = base("runaway", ["ORIGINAL", "PRIMARY", "DYNAMIC"], 1)
+    ds.PatientID = "R"
+    ds.StudyID = "S"
+    ds.NumberOfEnergyWindows = 65535
+    ds.NumberOfPhases = 65535
+    vectors(ds, x0010=[1], x0020=[1], x0030=[65535])
+    return ds
+
+
 STUDIES = {
     "header_static": static_two_windows,
     "header_wholebody": whole_body_two_detectors,
@@ -176,6 +198,8 @@ STUDIES = {
     "header_no_windows": no_energy_windows,
     "header_hostile_values": hostile_values,
     "header_bare": bare,
+    "header_no_layout": no_layout,
+    "header_runaway_groups": runaway_groups,
 }
 
 

@@ -1,0 +1,85 @@
+// An independent Interfile reader: Debian's medcon reads each header tarvik
+// writes, and the pixel values it finds equal the DICOM frames the header
+// describes (decoded by pydicom), in the stated order.
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+
+namespace tarvik {
+namespace {
+
+using testing::file_exists;
+using testing::fixture;
+using testing::run_tarvik;
+using testing::ScratchDir;
+
+constexpr int SKIPPED = 77;
+
+struct Case {
+    std::string input;
+    std::vector<std::string> options;
+    std::vector<int> frames;  // the header's frames, in order
+};
+
+std::vector<int> frames_1_to(int last) {
+    std::vector<int> frames;
+    for (int n = 1; n <= last; ++n) frames.push_back(n);
+    return frames;
+}
+
+// Converts each case and has medcon read the header back. Returns false
+// when medcon (or the oracle's environment) is missing.
+bool read_back(const std::vector<Case> &cases) {
+    const char *python = std::getenv("VELMOR_PYTHON");
+    const char *source = std::getenv("VELMOR_SOURCE_DIR");
+    if (!python || !source) return false;
+    ScratchDir dir;
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"-i", c.input, "-o", dir / "study.hdr"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = run_tarvik(dir, args);
+        EXPECT_EQ(r.status, 0) << c.input << ": " << r.err;
+        std::vector<std::string> oracle = {
+            std::string(source) + "/tarvik/tests/tools/medcon_read_back.py", c.input,
+            dir / "study.hdr"};
+        for (int f : c.frames) oracle.push_back(std::to_string(f));
+        auto check = testing::run(dir, python, oracle);
+        if (check.status == SKIPPED) return false;
+        EXPECT_EQ(check.status, 0) << c.input << ": " << check.out << check.err;
+    }
+    return true;
+}
+
+TEST(HeaderMedcon, GeneratedStaticStudies) {
+    // Two energy windows; the frame lists are those of the selected detector,
+    // window 1 first (see the generators).
+    const std::vector<Case> cases = {
+        {fixture("static_ile.dcm"), {}, {2, 5, 1, 6}},
+        {fixture("static_ebe.dcm"), {"-d2"}, {3, 4}},
+        {fixture("static_s16_ele.dcm"), {}, {2, 5, 1, 6}},
+        {fixture("static_u8_ile.dcm"), {}, {2, 5, 1, 6}},
+        {fixture("header_static.dcm"), {}, {1, 4, 6, 2, 5}},
+        {fixture("header_wholebody.dcm"), {}, {1}},
+        {fixture("header_wholebody.dcm"), {"-d2"}, {2}},
+    };
+    if (!read_back(cases)) GTEST_SKIP() << "medcon, VELMOR_PYTHON or VELMOR_SOURCE_DIR missing";
+}
+
+TEST(HeaderMedcon, RealSamples) {
+    const char *samples = std::getenv("VELMOR_SAMPLE_DIR");
+    if (!samples || !file_exists(std::string(samples) + "/dicom/nm"))
+        GTEST_SKIP() << "sample directory not available (VELMOR_SAMPLE_DIR)";
+    const std::string nm = std::string(samples) + "/dicom/nm/";
+    const std::vector<Case> cases = {
+        {nm + "UNIFORMIDAD_1.dcm", {}, {1}},
+        {nm + "barphantom.dcm", {}, {1}},
+        {nm + "WB_scanspeed.dcm", {}, {1}},
+        {nm + "WB_scanspeed.dcm", {"-d2"}, {2}},
+        {nm + "Jaszack.dcm", {}, frames_1_to(45)},
+        {nm + "NM-MONO2-16-13x-heart.dcm", {}, frames_1_to(13)},
+    };
+    if (!read_back(cases)) GTEST_SKIP() << "medcon, VELMOR_PYTHON or VELMOR_SOURCE_DIR missing";
+}
+
+}  // namespace
+}  // namespace tarvik
