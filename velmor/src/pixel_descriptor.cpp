@@ -97,15 +97,25 @@ uint32_t frame_length_of(const ImageDescription &image, uint16_t samples_per_pix
     return bytes > std::numeric_limits<uint32_t>::max() ? 0 : uint32_t(bytes);
 }
 
+ImageFacts image_facts(const ElementNode *level) {
+    ImageFacts facts;
+    facts.level = level;
+    describe_image(level, &facts.image);
+    if (!read_u16(level, 0x0002, &facts.samples_per_pixel) || facts.samples_per_pixel == 0)
+        facts.samples_per_pixel = 1;
+    return facts;
+}
+
 bool attach_pixel_descriptor(const PixelSource &source, const std::string &file_name,
                              std::string *error) {
+    return attach_pixel_descriptor(source, image_facts(source.node->parent), file_name, error);
+}
+
+bool attach_pixel_descriptor(const PixelSource &source, const ImageFacts &facts,
+                             const std::string &file_name, std::string *error) {
     ElementNode *node = source.node;
-    const ElementNode *level = node->parent;
-    ImageDescription image;
-    describe_image(level, &image);
-    uint16_t samples = 1;
-    if (!read_u16(level, 0x0002, &samples) || samples == 0) samples = 1;
-    const uint32_t frame_length = frame_length_of(image, samples);
+    const ImageDescription image = facts.image;
+    const uint32_t frame_length = frame_length_of(image, facts.samples_per_pixel);
 
     if (source.offset + std::min<uint64_t>(source.length, VELMOR_UNDEFINED_LENGTH) >
         std::numeric_limits<uint32_t>::max()) {

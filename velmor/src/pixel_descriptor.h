@@ -56,6 +56,16 @@ struct PixelSource {
 bool attach_pixel_descriptor(const PixelSource &source, const std::string &file_name,
                              std::string *error);
 
+// What a data set level says about its image: described once per level.
+struct ImageFacts {
+    const ElementNode *level = nullptr;
+    ImageDescription image{};
+    uint16_t samples_per_pixel = 1;
+};
+ImageFacts image_facts(const ElementNode *level);
+bool attach_pixel_descriptor(const PixelSource &source, const ImageFacts &facts,
+                             const std::string &file_name, std::string *error);
+
 // A copy of a descriptor in one malloc'd block: pieces and file name live in
 // the same block, so one free() (D_Free) releases all. Null when memory runs out.
 PixelDataDescriptor *copy_pixel_descriptor(const PixelDataDescriptor *descriptor);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "dictionary.h"
@@ -46,6 +47,22 @@ struct NodeDeleter {
     void operator()(ElementNode *node) const { free_subtree(node); }
 };
 using NodePtr = std::unique_ptr<ElementNode, NodeDeleter>;
+
+// Appends a node to a level whose last child is *last: levels can hold
+// very many elements, so the level is never walked to find its end.
+void link_child(ElementNode *parent, ElementNode **last, ElementNode *node) {
+    node->parent = parent;
+    node->next = nullptr;
+    if (*last) (*last)->next = node;
+    else parent->child = node;
+    *last = node;
+}
+
+ElementNode *last_child(const ElementNode *parent) {
+    ElementNode *last = parent->child;
+    while (last && last->next) last = last->next;
+    return last;
+}
 
 bool is_vr_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 
@@ -95,8 +112,8 @@ private:
     // reaching `end` first is an error.
     bool read_elements(ElementNode *parent, size_t *position, size_t end, const Syntax &syntax,
                        int depth, bool until_delimiter, bool top_level);
-    bool read_element(ElementNode *parent, const ElementHeader &header, size_t *position,
-                      size_t end, const Syntax &syntax, int depth);
+    bool read_element(ElementNode *parent, ElementNode **last, const ElementHeader &header,
+                      size_t *position, size_t end, const Syntax &syntax, int depth);
     bool read_sequence(ElementNode *sequence, size_t *position, size_t end, uint32_t length,
                        const Syntax &syntax, int depth);
     // Tries to read a defined-length value as a sequence; on failure nothing
@@ -110,9 +127,16 @@ private:
     bool read_deflated(DicomObject *object, size_t position);
 
     bool attach_descriptors() {
+        // Each level is described once, however many pixel data elements a
+        // (hostile) file puts on it.
+        std::unordered_map<const ElementNode *, ImageFacts> levels;
         for (const PixelSource &source : pixels_) {
+            const ElementNode *level = source.node->parent;
+            auto found = levels.find(level);
+            if (found == levels.end()) found = levels.emplace(level, image_facts(level)).first;
             std::string error;
-            if (!attach_pixel_descriptor(source, file_name_, &error)) return fail(source.offset, error);
+            if (!attach_pixel_descriptor(source, found->second, file_name_, &error))
+                return fail(source.offset, error);
         }
         return true;
     }
@@ -167,10 +191,11 @@ bool DicomReader::read_meta_header(ElementNode *root, size_t *position, int32_t 
     if (size_ - *position >= 8 && !looks_explicit(data_ + *position)) meta = implicit_little();
     *meta_code = meta.code;
     size_t declared_end = 0; // from the group length (0002,0000), when present
+    ElementNode *last = last_child(root);
     while (size_ - *position >= 8 && u16(*position, true) == 0x0002) {
         ElementHeader header;
         if (!read_header(*position, size_, meta, &header)) return false;
-        if (!read_element(root, header, position, size_, meta, 0)) return false;
+        if (!read_element(root, &last, header, position, size_, meta, 0)) return false;
         if (header.element == 0x0000 && header.length == 4)
             declared_end = *position + u32(header.value_position, true);
     }
@@ -225,6 +250,7 @@ void DicomReader::correct_vr_form(size_t position, Syntax *syntax) const {
 bool DicomReader::read_elements(ElementNode *parent, size_t *position, size_t end,
                                 const Syntax &syntax, int depth, bool until_delimiter,
                                 bool top_level) {
+    ElementNode *last = last_child(parent);
     while (*position < end) {
         if (top_level && end - *position < 8) {
             // A few trailing bytes after the last element: padding, ignored.
@@ -249,14 +275,14 @@ bool DicomReader::read_elements(ElementNode *parent, size_t *position, size_t en
             }
             return fail(*position, "item outside a sequence");
         }
-        if (!read_element(parent, header, position, end, syntax, depth)) return false;
+        if (!read_element(parent, &last, header, position, end, syntax, depth)) return false;
     }
     if (until_delimiter && !top_level) return fail(*position, "item without its delimiter before the end of its data");
     return true;
 }
 
-bool DicomReader::read_element(ElementNode *parent, const ElementHeader &header, size_t *position,
-                               size_t end, const Syntax &syntax, int depth) {
+bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const ElementHeader &header,
+                               size_t *position, size_t end, const Syntax &syntax, int depth) {
     NodePtr node(new_node(header.group, header.element));
     if (!node) return fail(*position, "out of memory");
     const TagEntry *entry = entry_of(header.group, header.element);
@@ -267,7 +293,7 @@ bool DicomReader::read_element(ElementNode *parent, const ElementHeader &header,
     const bool dictionary_sq = entry && entry->vr.compare(0, 2, "SQ") == 0;
     const std::string vr(header.vr);
     ElementNode *raw = node.get();
-    append_child(parent, node.release());
+    link_child(parent, last, node.release());
 
     if (tag == PIXEL_DATA_TAG && header.length == VELMOR_UNDEFINED_LENGTH) {
         *position = header.value_position;
@@ -339,6 +365,7 @@ bool DicomReader::read_sequence(ElementNode *sequence, size_t *position, size_t 
     const bool undefined = length == VELMOR_UNDEFINED_LENGTH;
     if (undefined) sequence->flags |= NODE_UNDEFINED_LENGTH;
     const size_t limit = undefined ? end : *position + length;
+    ElementNode *last = last_child(sequence);
     while (true) {
         if (!undefined && *position == limit) return true;
         if (limit - *position < 8)
@@ -359,7 +386,7 @@ bool DicomReader::read_sequence(ElementNode *sequence, size_t *position, size_t 
         if (!item) return fail(item_start, "out of memory");
         item->vr = VR_NONE;
         item->length = item_length;
-        append_child(sequence, item);
+        link_child(sequence, &last, item);
         if (item_length == VELMOR_UNDEFINED_LENGTH) {
             item->flags |= NODE_UNDEFINED_LENGTH;
             if (!read_elements(item, position, limit, syntax, depth + 1, true, false)) return false;

@@ -158,6 +158,32 @@ TEST(ReaderLimits, NestingUpToTheLimitIsRead) {
     DO_closeObject(&io);
 }
 
+// Wide levels: reading stays linear in the number of elements.
+TEST(ReaderLimits, ManyElementsAndManyPixelDataOnOneLevel) {
+    Bytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+    file.implicit_element(0x0028, 0x0010, le16(1));
+    file.implicit_element(0x0028, 0x0011, le16(1));
+    file.implicit_element(0x0028, 0x0100, le16(8));
+    const int count = 200000;
+    for (int i = 0; i < count; ++i) file.implicit_element(0x0009, 0x1010, {});
+    for (int i = 0; i < 20000; ++i) file.implicit_element(0x7FE0, 0x0010, {7, 7});
+    IOObject io;
+    init_IOObject(&io);
+    TempFile temp("wide", file.bytes());
+    ASSERT_EQ(DO_importObjectFromFile(nullptr, temp.path(), &io), 0);
+    int elements = 0, pixels = 0;
+    for (const ElementNode *node = io.object->root->child; node; node = node->next) {
+        elements += node->group == 0x0009;
+        if (node->group == 0x7FE0) {
+            ++pixels;
+            EXPECT_EQ(static_cast<const PixelDataDescriptor *>(node->value)->frame_length, 1u);
+        }
+    }
+    EXPECT_EQ(elements, count);
+    EXPECT_EQ(pixels, 20000);
+    DO_closeObject(&io);
+}
+
 TEST(ReaderLimits, MissingFileAndDirectory) {
     IOObject io;
     init_IOObject(&io);
