@@ -59,6 +59,9 @@ std::string temporary_name(const std::string &target, const std::vector<std::str
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     if (start >= target.size()) return std::string();
     auto usable = [&](const std::string &name) {
+        // Never write through a link: it could lead into any file.
+        struct stat info;
+        if (::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return false;
         if (same_file(name, target)) return false;
         for (const std::string &source : sources)
             if (same_file(name, source)) return false;

@@ -3,6 +3,7 @@
 // exactly the generator's bytes for the order written.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -259,6 +260,15 @@ TEST_F(ReadWrite, TemporaryNameAndSavingOverTheSource) {
     ASSERT_EQ(acr_object_write(object, dir.file("img.acr").c_str(), 2), 0);
     EXPECT_EQ(read_bytes(dir.file("img.acr")), original);
     EXPECT_EQ(run("ls '" + dir.path() + "'"), "img.acr\nsrc.acr\n");
+
+    // A link where the temporary file would go is left alone, and so is the
+    // file it leads to.
+    write_bytes(dir.file("victim"), text_bytes("keep"));
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("_mg.acr").c_str()), 0);
+    ASSERT_EQ(acr_object_write(object, dir.file("img.acr").c_str(), 2), 0);
+    EXPECT_EQ(read_bytes(dir.file("victim")), text_bytes("keep"));
+    EXPECT_EQ(read_bytes(dir.file("img.acr")), original);
+    EXPECT_EQ(run("ls '" + dir.path() + "'"), "_mg.acr\nimg.acr\nsrc.acr\nvictim\n");
     acr_object_free(&object);
 }
 
