@@ -59,7 +59,8 @@ Step read_pixel_data(AcrObject *object, AcrElement &element, FILE *stream, const
     if (off_t(pixel_length) > remaining || position > INT32_MAX) return Step::fail;
     auto *reference = static_cast<AcrPixelRef *>(std::calloc(1, sizeof(AcrPixelRef)));
     if (reference) {
-        std::strncpy(reference->file, path, ACR_PIXEL_FILE_SIZE - 1);
+        // The read refuses longer names, so the name fits with its zero.
+        std::memcpy(reference->file, path, std::strlen(path) + 1);
         reference->offset = int32_t(position);
         reference->length = pixel_length;
         reference->bytes_per_sample = bytes_per_sample(object);
@@ -82,13 +83,16 @@ Step read_pixel_data(AcrObject *object, AcrElement &element, FILE *stream, const
 
 }  // namespace
 
-extern "C" int16_t acr_object_read(const char *path, AcrObject **object) {
+extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
     int32_t &current = current_byte_order();
-    if (!path || !object || std::strlen(path) >= ACR_PIXEL_FILE_SIZE) {
+    if (!path_text || !object || std::strlen(path_text) >= ACR_PIXEL_FILE_SIZE) {
         // The pixel reference could not name the file.
         current = ACR_ORDER_UNKNOWN;
         return 1;
     }
+    // A copy: the name may lie in the object that this read replaces.
+    char path[ACR_PIXEL_FILE_SIZE];
+    std::strcpy(path, path_text);
     const int32_t file_type = acr_byte_order(path);
     current = file_type;
     if (file_type == ACR_ORDER_UNKNOWN) return 1;
