@@ -250,7 +250,7 @@ TEST_F(ReadWrite, TemporaryNameAndSavingOverTheSource) {
     EXPECT_EQ(read_bytes(target), original);
     acr_object_free(&object);
     // No temporary file is left behind.
-    EXPECT_EQ(run("ls '" + dir.path() + "'"), "_mg.acr\n");
+    EXPECT_EQ(run("LC_ALL=C ls '" + dir.path() + "'"), "_mg.acr\n");
 
     // The ordinary name: "dir/img.acr" is written through "dir/_mg.acr",
     // which is replaced by the rename (the pixel source is elsewhere).
@@ -259,7 +259,7 @@ TEST_F(ReadWrite, TemporaryNameAndSavingOverTheSource) {
     acr_set_type(2);
     ASSERT_EQ(acr_object_write(object, dir.file("img.acr").c_str(), 2), 0);
     EXPECT_EQ(read_bytes(dir.file("img.acr")), original);
-    EXPECT_EQ(run("ls '" + dir.path() + "'"), "img.acr\nsrc.acr\n");
+    EXPECT_EQ(run("LC_ALL=C ls '" + dir.path() + "'"), "img.acr\nsrc.acr\n");
 
     // A link where the temporary file would go is left alone, and so is the
     // file it leads to.
@@ -268,7 +268,7 @@ TEST_F(ReadWrite, TemporaryNameAndSavingOverTheSource) {
     ASSERT_EQ(acr_object_write(object, dir.file("img.acr").c_str(), 2), 0);
     EXPECT_EQ(read_bytes(dir.file("victim")), text_bytes("keep"));
     EXPECT_EQ(read_bytes(dir.file("img.acr")), original);
-    EXPECT_EQ(run("ls '" + dir.path() + "'"), "_mg.acr\nimg.acr\nsrc.acr\nvictim\n");
+    EXPECT_EQ(run("LC_ALL=C ls '" + dir.path() + "'"), "_mg.acr\nimg.acr\nsrc.acr\nvictim\n");
     acr_object_free(&object);
 }
 
@@ -317,7 +317,7 @@ TEST_F(ReadWrite, FailedSavesKeepTheTargetAndTheObject) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(read_bytes(target), text_bytes("precious"));
     EXPECT_EQ(flatten(object).size(), before);
-    EXPECT_EQ(run("ls '" + dir.path() + "'"), "src.acr\ntarget.acr\n");
+    EXPECT_EQ(run("LC_ALL=C ls '" + dir.path() + "'"), "src.acr\ntarget.acr\n");
     acr_object_free(&object);
 }
 
