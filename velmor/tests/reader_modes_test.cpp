@@ -309,6 +309,10 @@ TEST_F(ReaderModes, SearchWalksItemPaths) {
     EXPECT_TRUE(velmor::is_item(cursor));
     EXPECT_EQ(cursor->child, nullptr);
     EXPECT_EQ(velmor::nth_item(top(0x0054, 0x0016), 3), cursor);
+    // ... but never to an element that holds a value.
+    DE_search(&app_, object, &cursor, 0xFFFF, 0xFFFF, 0);
+    EXPECT_NE(DE_search(&app_, object, &cursor, 0x0008, 0x0060, -1), 0);
+    EXPECT_EQ(top(0x0008, 0x0060)->child, nullptr);
 }
 
 TEST_F(ReaderModes, SearchForElementGivesTheCallerACopy) {
