@@ -87,5 +87,53 @@ TEST(HeaderGolden, SecondDetector) {
     expect_same_lines(read_file(dir / "out.hdr"), expected, "detector 2");
 }
 
+// The image data of the header studies: 4 x 3 samples of frame * 256 +
+// row * 16 + column, written big-endian.
+std::string frames_bytes(const std::vector<uint32_t> &frames) {
+    std::string bytes;
+    for (uint32_t f : frames) {
+        for (uint32_t r = 0; r < 4; ++r) {
+            for (uint32_t c = 0; c < 3; ++c) {
+                const uint32_t sample = f * 256 + r * 16 + c;
+                bytes += char(sample >> 8);
+                bytes += char(sample & 0xFF);
+            }
+        }
+    }
+    return bytes;
+}
+
+// One study of each section type: the whole header, and the image data file
+// holds exactly the frames the header's loops describe, in their order.
+TEST(HeaderGolden, StudySections) {
+    if (!std::getenv("VELMOR_SOURCE_DIR")) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
+    struct Case {
+        const char *study;
+        std::vector<uint32_t> frames;
+    } cases[] = {
+        // Frame group 1 (phase 1): frames 1, 3, 5, 6; group 2: frames 2, 4.
+        {"header_dynamic", {1, 3, 5, 6, 2, 4}},
+        // One time window of 8 time slots.
+        {"header_gated", {1, 2, 3, 4, 5, 6, 7, 8}},
+        // Head 1: frames 1, 3, 5; head 2: frames 2, 4, 6.
+        {"header_spect", {1, 3, 5, 2, 4, 6}},
+        // Slices in object order.
+        {"header_recon_spect", {1, 2, 3, 4, 5}},
+        // R-R interval 1 (detector 1, then 2), then R-R interval 2.
+        {"header_gated_spect", {1, 5, 2, 6, 3, 7, 4, 8}},
+        // One R-R interval: every frame in object order.
+        {"header_recon_gated_spect", {1, 2, 3, 4, 5, 6}},
+    };
+    ScratchDir dir;
+    for (const Case &c : cases) {
+        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.study) + ".dcm"), "-o", dir / "out.hdr"});
+        EXPECT_EQ(r.status, 0) << c.study << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.study;
+        expect_same_lines(read_file(dir / "out.hdr"), expected_header(std::string(c.study) + ".hdr"),
+                          c.study);
+        EXPECT_TRUE(read_file(dir / "out.img") == frames_bytes(c.frames)) << c.study;
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -65,6 +65,23 @@ TEST(HeaderMedcon, GeneratedStaticStudies) {
     if (!read_back(cases)) GTEST_SKIP() << "medcon, VELMOR_PYTHON or VELMOR_SOURCE_DIR missing";
 }
 
+// Dynamic, gated and tomographic studies, and gated SPECT, which medcon
+// reads as a dynamic series of all frames.
+TEST(HeaderMedcon, StudySections) {
+    const std::vector<Case> cases = {
+        {fixture("header_dynamic.dcm"), {}, {1, 3, 5, 6, 2, 4}},
+        {fixture("header_gated.dcm"), {}, frames_1_to(8)},
+        {fixture("header_spect.dcm"), {}, {1, 3, 5, 2, 4, 6}},
+        {fixture("header_recon_spect.dcm"), {}, frames_1_to(5)},
+        {fixture("header_gated_spect.dcm"), {}, {1, 5, 2, 6, 3, 7, 4, 8}},
+        {fixture("header_recon_gated_spect.dcm"), {}, frames_1_to(6)},
+        {fixture("dynamic_ebe.dcm"), {}, {2, 7, 3, 6, 1, 5}},
+        {fixture("gated_ele.dcm"), {}, {2, 4, 1, 5, 3, 6}},
+        {fixture("spect_ile.dcm"), {}, {2, 4, 6, 1, 3, 5}},
+    };
+    if (!read_back(cases)) GTEST_SKIP() << "medcon, VELMOR_PYTHON or VELMOR_SOURCE_DIR missing";
+}
+
 TEST(HeaderMedcon, RealSamples) {
     const char *samples = std::getenv("VELMOR_SAMPLE_DIR");
     if (!samples || !file_exists(std::string(samples) + "/dicom/nm"))

@@ -190,6 +190,103 @@ def runaway_groups():
     return ds
 
 
+def study(name, kind, frames, **elements):
+    """An NM study of one energy window with the general elements every
+    golden header of a study section shares."""
+    ds = base(name, ["ORIGINAL", "PRIMARY", kind, "EMISSION"], frames)
+    ds.PatientName = "TEST^NM"
+    ds.PatientID = name
+    ds.StudyID = "S1"
+    ds.StudyDate = "20240131"
+    ds.StudyTime = "142530"
+    ds.PixelSpacing = ["2.5", "3.0"]
+    ds.NumberOfEnergyWindows = 1
+    ds.EnergyWindowInformationSequence = Sequence([energy_window("TC99M", "126.0", "154.0")])
+    for keyword, value in elements.items():
+        setattr(ds, keyword, value)
+    return ds
+
+
+def item(**elements):
+    ds = Dataset()
+    for keyword, value in elements.items():
+        setattr(ds, keyword, value)
+    return ds
+
+
+def dynamic_two_phases():
+    # Phase 1: frames 1, 3, 5, 6 of 1 s; phase 2: frames 2, 4 of 5 s.
+    ds = study("dynamic", "DYNAMIC", 6, NumberOfDetectors=1, NumberOfPhases=2)
+    ds.PhaseInformationSequence = Sequence([
+        item(ActualFrameDuration="1000", PhaseDelay="0", PauseBetweenFrames="0"),
+        item(ActualFrameDuration="5000", PauseBetweenFrames="250"),
+    ])
+    vectors(ds, x0010=[1] * 6, x0020=[1] * 6, x0030=[1, 2, 1, 2, 1, 1],
+            x0100=[1, 1, 2, 2, 3, 4])
+    return ds
+
+
+def gated_eight_slots():
+    # One R-R interval of 8 time slots, frames 1 to 8.
+    ds = study("gated", "GATED", 8, NumberOfDetectors=1, NumberOfRRIntervals=1,
+               NumberOfTimeSlots=8)
+    timing = item(FrameTime="40.8", TriggerSourceOrType="ECG", NominalInterval="1000",
+                  LowRRValue="800", HighRRValue="1200", IntervalsAcquired="90",
+                  IntervalsRejected="10")
+    ds.GatedInformationSequence = Sequence([
+        item(CardiacFramingType="FORW", DataInformationSequence=Sequence([timing]))])
+    vectors(ds, x0010=[1] * 8, x0020=[1] * 8, x0060=[1] * 8, x0070=list(range(1, 9)))
+    return ds
+
+
+def rotation(arc, duration, direction, start):
+    return Sequence([item(ScanArc=arc, ActualFrameDuration=duration, RotationDirection=direction,
+                          StartAngle=start)])
+
+
+def acquired_spect():
+    # Detector 1: frames 1, 3, 5; detector 2: frames 2, 4, 6.
+    ds = study("spect", "TOMO", 6, NumberOfDetectors=2, NumberOfRotations=1,
+               CorrectedImage=["UNIF", "COR"])
+    ds.RotationInformationSequence = rotation("360", "20000", "CC", "0")
+    vectors(ds, x0010=[1] * 6, x0020=[1, 2, 1, 2, 1, 2], x0050=[1] * 6,
+            x0090=[1, 1, 2, 2, 3, 3])
+    return ds
+
+
+def reconstructed_spect():
+    ds = study("recon_spect", "RECON TOMO", 5, NumberOfDetectors=1, NumberOfSlices=5,
+               ImagesInAcquisition="64", ConvolutionKernel="BUTTERWORTH", SliceThickness="4.5")
+    vectors(ds, x0080=[1, 2, 3, 4, 5])
+    return ds
+
+
+def acquired_gated_spect():
+    # Two R-R intervals, two detectors, two angular views; the gates vary
+    # faster than the projections.
+    ds = study("gated_spect", "GATED TOMO", 8, NumberOfDetectors=2, NumberOfRRIntervals=2,
+               NumberOfTimeSlots=2, NumberOfRotations=1)
+    ds.GatedInformationSequence = Sequence([
+        item(CardiacFramingType="BACK", DataInformationSequence=Sequence([
+            item(FrameTime="50", IntervalsAcquired="50", IntervalsRejected="0")])),
+        item(CardiacFramingType="PCNTX", DataInformationSequence=Sequence([
+            item(FrameTime="", IntervalsAcquired="0", IntervalsRejected="5")])),
+    ])
+    ds.RotationInformationSequence = rotation("180", "15000", "CW", "90")
+    vectors(ds, x0010=[1] * 8, x0020=[1, 2, 1, 2, 1, 2, 1, 2], x0050=[1] * 8,
+            x0060=[1, 1, 2, 2, 1, 1, 2, 2], x0070=[1, 1, 1, 1, 2, 2, 2, 2],
+            x0090=[1, 1, 1, 1, 2, 2, 2, 2])
+    return ds
+
+
+def reconstructed_gated_spect():
+    # One R-R interval, 2 time slots of 3 slices each.
+    ds = study("recon_gated_spect", "RECON GATED TOMO", 6, NumberOfDetectors=1,
+               NumberOfRRIntervals=1, NumberOfTimeSlots=2, NumberOfSlices=3)
+    vectors(ds, x0060=[1] * 6, x0070=[1, 1, 1, 2, 2, 2], x0080=[1, 2, 3, 1, 2, 3])
+    return ds
+
+
 STUDIES = {
     "header_static": static_two_windows,
     "header_wholebody": whole_body_two_detectors,
@@ -200,6 +297,12 @@ STUDIES = {
     "header_bare": bare,
     "header_no_layout": no_layout,
     "header_runaway_groups": runaway_groups,
+    "header_dynamic": dynamic_two_phases,
+    "header_gated": gated_eight_slots,
+    "header_spect": acquired_spect,
+    "header_recon_spect": reconstructed_spect,
+    "header_gated_spect": acquired_gated_spect,
+    "header_recon_gated_spect": reconstructed_gated_spect,
 }
 
 
