@@ -168,13 +168,14 @@ bool DicomReader::read_header(size_t position, size_t end, const Syntax &syntax,
         return true;
     }
     const uint8_t *vr = data_ + position + 4;
-    if (!is_vr_letter(vr[0]) || !is_vr_letter(vr[1]))
-        return fail(position, "invalid value representation");
-    header->vr[0] = char(vr[0]);
-    header->vr[1] = char(vr[1]);
-    // VRs unknown to us are read with a 32-bit length, like every VR added to
-    // the standard since the short forms were fixed.
-    if (has_long_length(header->vr) || !is_known_vr(header->vr)) {
+    // A VR that is not two capital letters is kept as unknown (empty text).
+    if (is_vr_letter(vr[0]) && is_vr_letter(vr[1])) {
+        header->vr[0] = char(vr[0]);
+        header->vr[1] = char(vr[1]);
+    }
+    // VRs we do not know, and bytes that are no VR, are read with a 16-bit
+    // length, as other readers (DCMTK, pydicom) do.
+    if (has_long_length(header->vr)) {
         if (end - position < 12) return fail(position, "element header runs past the end of its data");
         header->length = u32(position + 8, little);
         header->value_position = position + 12;

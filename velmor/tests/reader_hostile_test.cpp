@@ -84,10 +84,12 @@ const HostileCase HOSTILE_CASES[] = {
          b.explicit_element(0x0054, 0x0016, "SQ", {0x08, 0, 0x60, 0, 'C', 'S', 2, 0, 'N', 'M'});
          return b;
      }},
-    {"InvalidVrLetters", [] {
+    {"NoVrWhereOneBelongs", [] {
+         // An implicit element inside explicit data: its length reads as 0
+         // and its value as the next element header, which runs past the end.
          Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.explicit_text(0x0008, 0x0060, "CS", "NM");
-         b.tag(0x0010, 0x0010).raw({'p', '!', 2, 0, 'A', 'B'});
+         b.implicit_element(0x0010, 0x0010, {'A', 'B', 0xFF, 0xFF, 0xFF, 0xFF, 'C', 'D'}, 0xFFF0);
          return b;
      }},
     {"NativePixelsPastEnd", [] {

@@ -180,6 +180,21 @@ TEST_F(ReaderModes, BigEndianValuesAreSwappedByVr) {
     EXPECT_EQ(top(0x0009, 0x1003)->vr, VR_UNKNOWN); // private: not in the dictionary
 }
 
+// Bytes that are no VR, and VRs we do not know, take a 16-bit length.
+TEST_F(ReaderModes, UnknownVrsTakeAShortLength) {
+    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    file.explicit_text(0x0008, 0x0060, "CS", "NM"); // the first element shows explicit VR
+    file.tag(0x0009, 0x1001).raw({0, 0, 2, 0, 'A', 'B'});
+    file.tag(0x0009, 0x1002).raw({'Q', 'Q', 4, 0, 1, 2, 3, 4});
+    file.explicit_text(0x0010, 0x0010, "PN", "CD");
+    ASSERT_EQ(import(file), 0);
+    EXPECT_EQ(value_of(top(0x0009, 0x1001)), (std::vector<uint8_t>{'A', 'B'}));
+    EXPECT_STREQ(top(0x0009, 0x1001)->vr_text, "");
+    EXPECT_EQ(value_of(top(0x0009, 0x1002)), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_STREQ(top(0x0009, 0x1002)->vr_text, "QQ");
+    EXPECT_EQ(text_of(0x0010, 0x0010), "CD");
+}
+
 TEST_F(ReaderModes, OddLengthsAndZeroByteAfterEveryValue) {
     Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     file.explicit_text(0x0008, 0x0060, "CS", "NMX");   // odd text
