@@ -44,11 +44,15 @@ int32_t type_of_layout(const unsigned char bytes[4], unsigned char low) {
 }  // namespace
 
 extern "C" void acr_swap_pairs(void *bytes, uint32_t length) {
+    // Word by word through memcpy: no alignment is assumed, and compilers
+    // turn the loop into vector byte shuffles for large pixel blocks.
     auto *p = static_cast<unsigned char *>(bytes);
-    for (uint32_t i = 0; i + 1 < length; i += 2) {
-        const unsigned char first = p[i];
-        p[i] = p[i + 1];
-        p[i + 1] = first;
+    const uint32_t words = length / 2;
+    for (uint32_t i = 0; i < words; ++i) {
+        uint16_t word;
+        std::memcpy(&word, p + 2 * i, 2);
+        word = uint16_t((word << 8) | (word >> 8));
+        std::memcpy(p + 2 * i, &word, 2);
     }
 }
 
