@@ -20,7 +20,9 @@ int16_t native_decode(KernelPrivate *handle, FrameBuffer *frame) {
     if (!handle || !frame || !handle->descriptor) return 1;
     const PixelDataDescriptor *d = handle->descriptor;
     if (!is_native_code(d->ts_code) || frame->length != d->frame_length) return 1;
-    if (!read_native_frame_raw(handle, frame->frame_number, frame->buffer)) return 1;
+    // The record's frame number is 16 bits; frames count up to 65535.
+    const uint16_t number = uint16_t(frame->frame_number);
+    if (!read_native_frame_raw(handle, number, frame->buffer)) return 1;
     frame->offset = 0;
     const bool source_big = d->ts_code == TS_EXPLICIT_VR_BIG_ENDIAN;
     if (source_big != (bigendian() != 0))
