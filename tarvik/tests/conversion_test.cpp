@@ -136,6 +136,27 @@ TEST(Conversion, HostileObjects) {
     }
 }
 
+// Frame numbers beyond 32767: every frame of a reconstructed study in object
+// order, and the detector 1 frames (the odd ones) of a static study.
+TEST(Conversion, MoreThan32767Frames) {
+    ScratchDir dir;
+    struct Case {
+        const char *name;
+        uint32_t first, step;
+    } cases[] = {{"many_frames_recon", 1, 1}, {"many_frames_static", 1, 2}};
+    for (const Case &c : cases) {
+        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.name) + ".dcm"), "-o",
+                                  dir / "out.hdr"});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        std::string expected;
+        for (uint32_t frame = c.first; frame <= 40000; frame += c.step) {
+            expected += char(frame >> 8);
+            expected += char(frame & 0xFF);
+        }
+        EXPECT_TRUE(read_file(dir / "out.img") == expected) << c.name;
+    }
+}
+
 TEST(Conversion, ClaimedHugeFramesCostNoMemory) {
     if (!file_exists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time (package time)";
     ScratchDir dir;

@@ -11,6 +11,7 @@ swap of frames shows in the converted image data:
   16-bit unsigned: frame * 256 + row * 16 + column
   16-bit signed:   -(frame * 256 + row * 16 + column) - 1
   8-bit:           frame * 16 + row * 4 + column
+  counter:         one 16-bit sample per frame, the frame number
 
 Each file is read back with pydicom and its pixels checked against the
 formula before the script ends.
@@ -92,6 +93,14 @@ HOSTILE = {
     "hostile_huge_frames": dict(
         kind="RECON TOMO", windows=1, detectors=1, frames=1, pixels="u8",
         shape=(32768, 32768), pixel_bytes=b"\x01\x02\x03\x04", vectors={0x0080: [1]}),
+    # More frames than a signed 16-bit number counts: one 16-bit sample per
+    # frame holding the frame number.
+    "many_frames_recon": dict(
+        kind="RECON TOMO", windows=1, detectors=1, frames=40000, pixels="counter",
+        vectors={0x0080: list(range(1, 40001))}),
+    "many_frames_static": dict(
+        kind="STATIC", windows=1, detectors=2, frames=40000, pixels="counter",
+        vectors={0x0010: [1] * 40000, 0x0020: [1, 2] * 20000}),
     # No pixel data at all.
     "hostile_no_pixels": dict(
         kind="STATIC", windows=1, detectors=1, frames=1, no_pixels=True,
@@ -102,10 +111,12 @@ HOSTILE = {
         "1.2.840.10008.5.1.4.1.1.7", vectors={0x0010: [1], 0x0020: [1]}),
 }
 
-SHAPES = {"u16": (4, 3), "s16": (4, 3), "u8": (2, 2)}
+SHAPES = {"u16": (4, 3), "s16": (4, 3), "u8": (2, 2), "counter": (1, 1)}
 
 
 def pixel_value(kind, frame, row, column):
+    if kind == "counter":
+        return frame
     if kind == "u16":
         return frame * 256 + row * 16 + column
     if kind == "s16":
@@ -115,7 +126,9 @@ def pixel_value(kind, frame, row, column):
 
 def pixel_array(kind, frames):
     rows, columns = SHAPES[kind]
-    dtype = {"u16": np.uint16, "s16": np.int16, "u8": np.uint8}[kind]
+    dtype = {"u16": np.uint16, "s16": np.int16, "u8": np.uint8, "counter": np.uint16}[kind]
+    if kind == "counter":
+        return np.arange(1, frames + 1, dtype=dtype).reshape((frames, rows, columns))
     array = np.zeros((frames, rows, columns), dtype=dtype)
     for f in range(frames):
         for r in range(rows):
