@@ -10,8 +10,9 @@ namespace tarvik {
 namespace {
 
 // Headers past this many loop blocks (images, frame groups, time windows,
-// detector heads), and past 16 per frame of pixel data, come from counts
-// that no acquisition has: a hostile file could otherwise ask for billions.
+// detector heads), and past 16 per frame that the file holds, come from
+// counts that no acquisition has: a hostile file could otherwise ask for
+// billions.
 constexpr uint64_t LOOP_BLOCKS_ALWAYS_ALLOWED = uint64_t(1) << 18;
 constexpr uint64_t LOOP_BLOCKS_PER_FRAME = 16;
 
@@ -46,6 +47,17 @@ private:
 
 uint32_t loop_bound(const std::vector<uint32_t> &per_window, uint32_t i) {
     return window_count(per_window, i).value_or(0);
+}
+
+// Frames the file really holds: pixel data or index vector entries (Number
+// of Frames alone is only a claim).
+uint64_t frames_in_file(const NmFrameIndex &index) {
+    size_t frames = index.counts.size();
+    for (const IndexVector *vector :
+         {&index.energy_window, &index.detector, &index.rotation, &index.phase, &index.rr_interval,
+          &index.time_slot, &index.slice, &index.angular_view, &index.time_slice})
+        frames = std::max(frames, vector->values.size());
+    return frames;
 }
 
 // The loop blocks the study sections will write, over all energy windows.
@@ -124,8 +136,8 @@ bool write_interfile_header(FILE *stream, AppData *app, IOObject *io,
     out.keys(GENERAL_DATA_KEYS);
     out.keys(GENERAL_IMAGE_DATA_KEYS);
 
-    const uint64_t allowed = std::max<uint64_t>(
-        LOOP_BLOCKS_ALWAYS_ALLOWED, LOOP_BLOCKS_PER_FRAME * frames_with_counts(index));
+    const uint64_t allowed = std::max<uint64_t>(LOOP_BLOCKS_ALWAYS_ALLOWED,
+                                                LOOP_BLOCKS_PER_FRAME * frames_in_file(index));
     const uint64_t blocks = loop_blocks(counts, kind);
     if (blocks > allowed) {
         std::fprintf(stderr,
