@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "reader_dump.h"
 #include "velmor.h"
 
@@ -24,6 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const PYDICOM_TEST_FILES = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+// Debian's dicom3tools ships one example file; used when it is there.
+const char *const DICOM3TOOLS_EXAMPLES = "/usr/share/doc/dicom3tools/examples";
 
 // The source tree, from the environment or from where this file lies.
 fs::path source_dir() {
@@ -69,9 +73,21 @@ std::vector<std::string> collect(const fs::path &folder) {
 
 std::vector<std::string> all_files() {
     std::vector<std::string> files = collect(PYDICOM_TEST_FILES);
-    const std::vector<std::string> samples = collect(sample_dir() / "dicom");
-    files.insert(files.end(), samples.begin(), samples.end());
+    for (const fs::path &folder : {sample_dir() / "dicom", fs::path(DICOM3TOOLS_EXAMPLES)}) {
+        const std::vector<std::string> more = collect(folder);
+        files.insert(files.end(), more.begin(), more.end());
+    }
     return files;
+}
+
+std::string run_command(const std::string &command) {
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return output;
+    std::array<char, 65536> buffer;
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), got);
+    return output;
 }
 
 std::string run_pydicom(const std::string &file) {
@@ -79,13 +95,7 @@ std::string run_pydicom(const std::string &file) {
     const std::string script = (source_dir() / "velmor" / "tests" / "tools" / "pydicom_dump.py").string();
     const std::string command = std::string(python ? python : "/usr/bin/python3") + " '" + script +
                                 "' '" + file + "' 2>/dev/null";
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return "ERROR cannot run python";
-    std::array<char, 65536> buffer;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), got);
-    return output;
+    return run_command(command);
 }
 
 // The first lines where two dumps differ, for a readable failure.
@@ -152,6 +162,55 @@ TEST_P(ReaderAgainstPydicom, SameElementsAsPydicom) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReaderAgainstPydicom, testing::ValuesIn(all_files()), test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReaderAgainstPydicom);
+
+// Real files rewritten by DCMTK's dcmconv in each uncompressed transfer
+// syntax (big endian included), read by us and by pydicom.
+struct Conversion {
+    std::string file;
+    std::string option; // dcmconv's: +te explicit little, +tb explicit big, +ti implicit little
+};
+
+std::vector<Conversion> conversions() {
+    std::vector<Conversion> list;
+    std::vector<std::string> files = collect(sample_dir() / "dicom" / "nm");
+    for (const char *name : {"CT_small.dcm", "MR_small.dcm", "rtplan.dcm", "nested_priv_SQ.dcm", "UN_sequence.dcm"})
+        files.push_back((fs::path(PYDICOM_TEST_FILES) / name).string());
+    for (const std::string &file : files)
+        if (fs::exists(file))
+            for (const char *option : {"+te", "+tb", "+ti"}) list.push_back({file, option});
+    return list;
+}
+
+class ReaderConverted : public testing::TestWithParam<Conversion> {};
+
+TEST_P(ReaderConverted, SameElementsAsPydicom) {
+    const Conversion &c = GetParam();
+    if (run_command("command -v dcmconv").empty()) GTEST_SKIP() << "dcmconv (dcmtk) not installed";
+    const std::string converted = testing::TempDir() + "reader_converted_" + std::to_string(getpid()) +
+                                  "_" + fs::path(c.file).filename().string();
+    if (std::system(("dcmconv " + c.option + " '" + c.file + "' '" + converted + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "dcmconv cannot convert " << c.file;
+    const std::string expected = run_pydicom(converted);
+    IOObject io;
+    init_IOObject(&io);
+    const int16_t status = DO_importObjectFromFile(nullptr, converted.c_str(), &io);
+    const std::string actual = status == 0 ? reader_test::dump_object(io.object) : "refused";
+    DO_closeObject(&io);
+    std::remove(converted.c_str());
+    if (expected.empty()) GTEST_SKIP() << "pydicom gave no output";
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(expected == actual) << c.file << " " << c.option << "\n" << first_difference(expected, actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dcmconv, ReaderConverted, testing::ValuesIn(conversions()),
+                         [](const testing::TestParamInfo<Conversion> &info) {
+                             std::string name = fs::path(info.param.file).stem().string() + "_" +
+                                                info.param.option.substr(1);
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReaderConverted);
 
 TEST(ReaderSamples, SampleFolderPresent) {
     if (!fs::is_directory(sample_dir() / "dicom")) GTEST_SKIP() << "sample folder absent: " << sample_dir();
