@@ -88,12 +88,6 @@ int32_t frame_maximum(const FrameCounts &counts, bool is_signed) {
                      : int32_t(uint16_t(counts.maximum));
 }
 
-void GroupMaximum::add(const NmFrameIndex &index, uint32_t frame) {
-    const FrameCounts *counts = index.counts_of(frame);
-    if (!counts) return;
-    maximum_ = std::max<int64_t>(maximum_, frame_maximum(*counts, is_signed_));
-}
-
 uint32_t frames_with_entries(const NmFrameIndex &index,
                              std::initializer_list<const IndexVector *> vectors) {
     if (index.frames <= 0) return 0;

@@ -42,7 +42,8 @@ struct FrameTallies {
 };
 
 // Everything a key value function may read. The records are the run's; a
-// key value function changes none of them.
+// key value function changes none of them, only the two caches of frame
+// scans that the writer keeps for one header.
 struct KeyContext {
     AppData *app;
     IOObject *io;
@@ -102,19 +103,6 @@ SampleSign pixel_representation(const KeyContext &c);
 
 // Frame n's maximum read as a 16-bit sample of the given sign.
 int32_t frame_maximum(const FrameCounts &counts, bool is_signed);
-
-// Running maximum from 0 over the frames a scan takes (negative maxima never
-// replace the 0), written as an unsigned decimal.
-class GroupMaximum {
-public:
-    explicit GroupMaximum(bool is_signed) : is_signed_(is_signed) {}
-    void add(const NmFrameIndex &index, uint32_t frame);
-    std::string text() const { return decimal(maximum_); }
-
-private:
-    bool is_signed_;
-    int64_t maximum_ = 0;
-};
 
 // Frames 1..F whose entries in `vectors` all exist; frames past this bound
 // match no test on those vectors.
