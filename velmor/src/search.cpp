@@ -18,10 +18,12 @@ const ElementNode *level_of(const ElementNode *cursor) {
     return cursor->parent;
 }
 
-// Sequences hold items instead of value bytes.
-bool is_sequence(const ElementNode *node) {
-    return !pixel_descriptor(node) &&
-           (!node->value || node->vr == VR_SQ || std::strcmp(node->vr_text, "SQ") == 0);
+// Items go into sequences and into empty elements (a sequence just added
+// with an empty value), never into an element that holds value bytes.
+bool can_hold_items(const ElementNode *node) {
+    if (pixel_descriptor(node)) return false;
+    return !node->value || node->length == 0 || node->vr == VR_SQ ||
+           std::strcmp(node->vr_text, "SQ") == 0;
 }
 
 // Appends an empty item of undefined length to a sequence; null when memory runs out.
@@ -90,7 +92,7 @@ int16_t DE_search(AppData *app, DicomObject *object, ElementNode **cursor, uint1
             found = node;
         } else if (node && item > 0) {
             found = nth_item(node, item);
-        } else if (node && item == -1 && is_sequence(node)) {
+        } else if (node && item == -1 && can_hold_items(node)) {
             // Adds an item to the sequence found and enters it.
             found = append_item(node);
         }
