@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmor {
 
 bool descriptor_is_consistent(const PixelDataDescriptor *descriptor, size_t available) {
@@ -47,28 +51,79 @@ std::string descriptor_uid(const PixelDataDescriptor *descriptor) {
     return uid;
 }
 
+namespace {
+
+inline uint64_t swap_pairs(uint64_t x) {
+    return ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);
+}
+
+inline uint64_t swap_quads(uint64_t x) {
+    x = __builtin_bswap64(x);
+    return (x << 32) | (x >> 32);
+}
+
+}  // namespace
+
+namespace {
+
+// Swaps whole 16-byte blocks from source to target; returns the bytes done.
+size_t swap_blocks(uint8_t *target, const uint8_t *source, size_t length, int width) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (width == 2) {
+        for (; i + 16 <= length; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(target + i),
+                             _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+        }
+    } else {
+        for (; i + 16 <= length; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
+            // Exchange the 16-bit halves of each 32-bit sample, then the bytes of each half.
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(target + i),
+                             _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+        }
+    }
+#endif
+    if (width == 2) {
+        for (; i + 8 <= length; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, source + i, 8);
+            x = swap_pairs(x);
+            std::memcpy(target + i, &x, 8);
+        }
+    } else {
+        for (; i + 8 <= length; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, source + i, 8);
+            x = swap_quads(x);
+            std::memcpy(target + i, &x, 8);
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+void swap_groups_into(uint8_t *target, const uint8_t *source, size_t length, int width) {
+    if (width != 2 && width != 4) {
+        std::memcpy(target, source, length);
+        if (width > 1) swap_groups(target, length, width);
+        return;
+    }
+    const size_t whole = length - length % size_t(width);
+    // Many samples per step (pixel data runs to gigabytes).
+    size_t i = swap_blocks(target, source, whole, width);
+    for (; i < whole; i += size_t(width))
+        for (int k = 0; k < width; ++k) target[i + size_t(k)] = source[i + size_t(width - 1 - k)];
+    if (whole < length) std::memcpy(target + whole, source + whole, length - whole);
+}
+
 void swap_groups(uint8_t *bytes, size_t length, int width) {
     if (width <= 1) return;
     const size_t whole = length - length % size_t(width);
-    size_t i = 0;
-    // Eight bytes at a time: several samples per step, which the compiler
-    // turns into a few shifts and masks (pixel data runs to gigabytes).
-    if (width == 2) {
-        for (; i + 8 <= whole; i += 8) {
-            uint64_t x;
-            std::memcpy(&x, bytes + i, 8);
-            x = ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);
-            std::memcpy(bytes + i, &x, 8);
-        }
-    } else if (width == 4) {
-        for (; i + 8 <= whole; i += 8) {
-            uint64_t x;
-            std::memcpy(&x, bytes + i, 8);
-            x = __builtin_bswap64(x);
-            x = (x << 32) | (x >> 32);
-            std::memcpy(bytes + i, &x, 8);
-        }
-    }
+    size_t i = (width == 2 || width == 4) ? swap_blocks(bytes, bytes, whole, width) : 0;
     for (; i < whole; i += size_t(width)) std::reverse(bytes + i, bytes + i + width);
 }
 

@@ -2,6 +2,7 @@
 #include "writer_output.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,9 @@ namespace velmor {
 namespace {
 
 constexpr size_t kBufferSize = 1u << 20;
-constexpr size_t kCopyBlock = 8u << 20;
+constexpr size_t kCopyBlock = 1u << 20;
+// How much of a source is mapped at once while copying.
+constexpr uint64_t kMapWindow = 8u << 20;
 
 std::string errno_text() { return std::strerror(errno); }
 
@@ -143,44 +146,46 @@ bool OutputFile::patch(uint64_t position, const void *bytes, size_t length) {
 
 bool OutputFile::copy_from(int fd, uint64_t position, uint64_t length) {
     if (!flush()) return false;
-    loff_t in = loff_t(position);
-    uint64_t left = length;
-    bool in_kernel = true;
-    while (left && in_kernel) {
-        ssize_t done = ::copy_file_range(fd, &in, fd_, nullptr, size_t(std::min<uint64_t>(left, 1u << 30)), 0);
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-                         errno == EOPNOTSUPP || errno == EBADF)) {
-            in_kernel = false;  // fall back to reading and writing
-            break;
-        }
-        if (done < 0) {
-            fail(target_ + ": copying pixel data failed: " + errno_text());
-            return false;
-        }
-        if (done == 0) {
-            fail(target_ + ": the pixel data source ended early");
-            return false;
-        }
-        left -= uint64_t(done);
-    }
-    if (left) {
-        std::vector<uint8_t> block(size_t(std::min<uint64_t>(left, kCopyBlock)));
-        while (left) {
-            const size_t want = size_t(std::min<uint64_t>(left, block.size()));
-            ssize_t got = ::pread(fd, block.data(), want, off_t(in));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                fail(target_ + ": the pixel data source ended early");
-                return false;
-            }
-            if (!write_all(fd_, block.data(), size_t(got))) {
+    // The source is mapped a window at a time and written straight from the
+    // mapping: one copy, like cp's, whatever the two files' alignments
+    // (in-kernel copying slows down badly when they differ). Where it cannot
+    // be mapped, it is read.
+    const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    std::vector<uint8_t> block;
+    uint64_t done = 0;
+    while (done < length) {
+        const uint64_t window = std::min<uint64_t>(length - done, kMapWindow);
+        const uint64_t start = position + done;
+        const uint64_t aligned = start - start % page;
+        const size_t mapped_length = size_t(start - aligned + window);
+        void *map = ::mmap(nullptr, mapped_length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+                           off_t(aligned));
+        bool ok = true;
+        if (map != MAP_FAILED) {
+            ok = write_all(fd_, static_cast<const uint8_t *>(map) + (start - aligned), size_t(window));
+            ::munmap(map, mapped_length);
+            if (!ok) {
                 fail(target_ + ": write failed: " + errno_text());
                 return false;
             }
-            in += got;
-            left -= uint64_t(got);
+        } else {
+            if (block.empty()) block.resize(size_t(std::min<uint64_t>(length, kCopyBlock)));
+            for (uint64_t at = 0; at < window;) {
+                const size_t want = size_t(std::min<uint64_t>(window - at, block.size()));
+                ssize_t got = ::pread(fd, block.data(), want, off_t(start + at));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) {
+                    fail(target_ + ": the pixel data source ended early");
+                    return false;
+                }
+                if (!write_all(fd_, block.data(), size_t(got))) {
+                    fail(target_ + ": write failed: " + errno_text());
+                    return false;
+                }
+                at += uint64_t(got);
+            }
         }
+        done += window;
     }
     position_ += length;
     return true;

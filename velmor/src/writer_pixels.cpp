@@ -4,6 +4,7 @@
 // registered decoder (encapsulated to native), or coded by the registered
 // coder of the target syntax (native to encapsulated).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,9 @@ namespace {
 
 // A multiple of every sample width, small enough to stay in the cache while
 // it is swapped.
-constexpr size_t kSwapBlock = 1u << 20;
+constexpr size_t kSwapBlock = 256u << 10;
+// How much of a pixel source is mapped at once.
+constexpr uint64_t kMapWindow = 8u << 20;
 
 // The pixel source file, opened for the length of one element.
 class SourceFile {
@@ -127,6 +130,47 @@ bool write_padding(WriteContext &ctx, uint64_t length) {
     return ctx.out->write(&zero, 1);
 }
 
+// Copies `length` bytes from the source to the output, swapping every sample.
+// The source is mapped a window at a time (one copy less than reading it);
+// where it cannot be mapped it is read.
+bool copy_swapped(WriteContext &ctx, const SourceFile &source, uint64_t position, uint64_t length,
+                  int width) {
+    std::vector<uint8_t> block(size_t(std::min<uint64_t>(length, kSwapBlock)));
+    const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    uint64_t done = 0;
+    while (done < length) {
+        const uint64_t window = std::min<uint64_t>(length - done, kMapWindow);
+        const uint64_t start = position + done;
+        const uint64_t aligned = start - start % page;
+        const size_t mapped_length = size_t(start - aligned + window);
+        void *map = ::mmap(nullptr, mapped_length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, source.fd(),
+                           off_t(aligned));
+        if (map != MAP_FAILED) {
+            ::madvise(map, mapped_length, MADV_SEQUENTIAL);
+            const uint8_t *bytes = static_cast<const uint8_t *>(map) + (start - aligned);
+            bool ok = true;
+            for (uint64_t at = 0; ok && at < window;) {
+                const size_t part = size_t(std::min<uint64_t>(window - at, block.size()));
+                swap_groups_into(block.data(), bytes + at, part, width);
+                ok = ctx.out->write(block.data(), part);
+                at += part;
+            }
+            ::munmap(map, mapped_length);
+            if (!ok) return false;
+        } else {
+            for (uint64_t at = 0; at < window;) {
+                const size_t part = size_t(std::min<uint64_t>(window - at, block.size()));
+                if (!source.read(start + at, block.data(), part)) return false;
+                swap_groups(block.data(), part, width);
+                if (!ctx.out->write(block.data(), part)) return false;
+                at += part;
+            }
+        }
+        done += window;
+    }
+    return true;
+}
+
 bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
     uint64_t length = d->length;
     if (d->length == VELMOR_UNDEFINED_LENGTH) length = uint64_t(d->frame_length) * d->image.frames;
@@ -150,16 +194,9 @@ bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDe
     if (source_big == ctx.encoding.big_endian || width == 1) {
         if (!ctx.out->copy_from(source.fd(), d->offset, length)) return false;
     } else {
-        std::vector<uint8_t> block(size_t(std::min<uint64_t>(length, kSwapBlock)));
-        for (uint64_t done = 0; done < length;) {
-            const size_t part = size_t(std::min<uint64_t>(length - done, block.size()));
-            if (!source.read(d->offset + done, block.data(), part)) {
-                write_failed(ctx, source_name(d) + ": pixel data cannot be read");
-                return false;
-            }
-            swap_groups(block.data(), part, width);
-            if (!ctx.out->write(block.data(), part)) return false;
-            done += part;
+        if (!copy_swapped(ctx, source, d->offset, length, width)) {
+            if (!ctx.out->failed()) write_failed(ctx, source_name(d) + ": pixel data cannot be read");
+            return false;
         }
     }
     return write_padding(ctx, length);
