@@ -158,6 +158,12 @@ bool OutputFile::copy_from(int fd, uint64_t position, uint64_t length) {
         const uint64_t start = position + done;
         const uint64_t aligned = start - start % page;
         const size_t mapped_length = size_t(start - aligned + window);
+        // A file cut short since it was opened must fail the copy, not fault it.
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || uint64_t(info.st_size) < start + window) {
+            fail(target_ + ": the pixel data source ended early");
+            return false;
+        }
         void *map = ::mmap(nullptr, mapped_length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
                            off_t(aligned));
         bool ok = true;

@@ -143,6 +143,9 @@ bool copy_swapped(WriteContext &ctx, const SourceFile &source, uint64_t position
         const uint64_t start = position + done;
         const uint64_t aligned = start - start % page;
         const size_t mapped_length = size_t(start - aligned + window);
+        // A file cut short since it was opened must fail the copy, not fault it.
+        struct stat info {};
+        if (::fstat(source.fd(), &info) != 0 || uint64_t(info.st_size) < start + window) return false;
         void *map = ::mmap(nullptr, mapped_length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, source.fd(),
                            off_t(aligned));
         if (map != MAP_FAILED) {
