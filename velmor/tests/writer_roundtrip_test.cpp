@@ -87,9 +87,12 @@ TEST_F(WriterRoundTrip, PydicomReadsEveryOutputWithEqualValuesAndFrames) {
 
     if (!have_tool("dcmdump")) GTEST_SKIP() << "dcmdump (dcmtk) not installed";
     for (const Written &w : written) {
-        if (!w.meta) continue;  // dcmdump needs the syntax of a raw data set spelled out
+        // A raw data set needs its syntax spelled out.
+        static const char *const raw_options[] = {"-f -ti", "-f -te", "-f -tb"};
+        const std::string options = w.meta ? "" : raw_options[w.code];
         std::string dump;
-        EXPECT_EQ(run("dcmdump -q '" + w.output + "' 2>&1", &dump), 0) << w.output << "\n" << dump;
+        EXPECT_EQ(run("dcmdump -q " + options + " '" + w.output + "' 2>&1", &dump), 0)
+            << w.output << "\n" << dump;
     }
 }
 
