@@ -73,10 +73,13 @@ void log_abort(LogHandle handle, const char *text) {
 
 void log_end(LogHandle *handle, AppData *app) {
     if (!handle || !*handle) return;
-    if ((*handle)->file) std::fclose((*handle)->file);
-    if (app && app->log_handle == *handle) app->log_handle = nullptr;
-    delete *handle;
+    // `handle` is usually the address of the AppData's own field: take the
+    // log out of both before it is released.
+    VelmorLog *log = *handle;
     *handle = nullptr;
+    if (app && app->log_handle == log) app->log_handle = nullptr;
+    if (log->file) std::fclose(log->file);
+    delete log;
 }
 
 }  // extern "C"
