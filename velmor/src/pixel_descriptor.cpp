@@ -91,7 +91,16 @@ void describe_image(const ElementNode *level, ImageDescription *image) {
     image->frames = number_of_frames(level);
 }
 
-uint32_t frame_length_of(const ImageDescription &image, uint16_t samples_per_pixel) {
+// Native 4:2:2 colour stores two luminance samples and one pair of chrominance
+// samples for every two pixels: two samples per pixel, not three.
+bool is_native_422(const ImageDescription &image, bool encapsulated) {
+    const std::string photometric = image.photometric;
+    return !encapsulated && (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422");
+}
+
+uint32_t frame_length_of(const ImageDescription &image, uint16_t samples_per_pixel,
+                         bool encapsulated) {
+    if (samples_per_pixel == 3 && is_native_422(image, encapsulated)) samples_per_pixel = 2;
     const uint64_t bits = uint64_t(image.rows) * image.columns * samples_per_pixel * image.bits_allocated;
     const uint64_t bytes = (bits + 7) / 8;
     return bytes > std::numeric_limits<uint32_t>::max() ? 0 : uint32_t(bytes);
@@ -115,7 +124,8 @@ bool attach_pixel_descriptor(const PixelSource &source, const ImageFacts &facts,
                              const std::string &file_name, std::string *error) {
     ElementNode *node = source.node;
     const ImageDescription image = facts.image;
-    const uint32_t frame_length = frame_length_of(image, facts.samples_per_pixel);
+    const uint32_t frame_length =
+        frame_length_of(image, facts.samples_per_pixel, source.encapsulated);
 
     if (source.offset + std::min<uint64_t>(source.length, VELMOR_UNDEFINED_LENGTH) >
         std::numeric_limits<uint32_t>::max()) {

@@ -75,6 +75,7 @@ void describe_image(const ElementNode *level, ImageDescription *image);
 
 // rows x columns x samples per pixel x bits allocated / 8 (rounded up for
 // bit-packed data), 0 when it is not known or does not fit in 32 bits.
-uint32_t frame_length_of(const ImageDescription &image, uint16_t samples_per_pixel);
+uint32_t frame_length_of(const ImageDescription &image, uint16_t samples_per_pixel,
+                         bool encapsulated = false);
 
 }  // namespace velmor

@@ -86,6 +86,9 @@ def pixel_line(ds, raw_value, undefined):
     frames = number(ds, 0x00280008, 1)
     if frames < 1:
         frames = 1
+    photometric = str(ds.get("PhotometricInterpretation", "")).strip()
+    if not undefined and samples == 3 and photometric in ("YBR_FULL_422", "YBR_PARTIAL_422"):
+        samples = 2  # native 4:2:2 stores one chrominance pair per two pixels
     frame_length = (rows * columns * samples * bits + 7) // 8
     data = raw_value or b""
     if undefined:
