@@ -5,12 +5,6 @@
 
 #include "app_state.h"
 
-namespace velmor {
-// The codec registry's release (runs each library's free operation); the
-// registry defines it. This fallback serves builds without a registry.
-__attribute__((weak)) void release_codec_registry(VelmorAppState &) {}
-}  // namespace velmor
-
 extern "C" {
 
 int16_t init_AppData(AppData *app, const char *name, const char *version, char *version_line) {
