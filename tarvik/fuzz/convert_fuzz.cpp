@@ -1,0 +1,101 @@
+// libFuzzer target: any bytes imported as a DICOM file and run through every
+// conversion step: classification, frame index, frame counts, the Interfile
+// header and the image data file. Outputs go to a scratch directory of this
+// process, removed at exit.
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "classify.h"
+#include "frame_counts.h"
+#include "frame_index.h"
+#include "header_writer.h"
+#include "image_file.h"
+#include "image_path.h"
+#include "output_file.h"
+#include "velmor.h"
+#include "velmor_object.h"
+
+namespace {
+
+struct Session {
+    AppData app{};
+    std::string directory;
+    std::string input;
+    std::string header;
+    std::string image;
+};
+
+Session *session_instance = nullptr;
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+    return std::remove(path);
+}
+
+void remove_directory() {
+    if (session_instance && !session_instance->directory.empty())
+        nftw(session_instance->directory.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS);
+}
+
+Session &session() {
+    if (!session_instance) {
+        auto *s = new Session;
+        init_AppData(&s->app, "convert_fuzz", "1", nullptr);
+        if (InitTagDef(&s->app, 0) != 0) std::abort();
+        native_LibraryInit(&s->app, nullptr);
+        png_LibraryInit(&s->app, nullptr);
+        char pattern[] = "/tmp/convert_fuzz.XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        s->directory = pattern;
+        s->input = s->directory + "/input.dcm";
+        s->header = s->directory + "/study.hdr";
+        s->image = tarvik::make_image_path(s->header).path;
+        session_instance = s;
+        std::atexit(remove_directory);
+    }
+    return *session_instance;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    using namespace tarvik;
+    Session &s = session();
+    FILE *file = std::fopen(s.input.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    IOObject io;
+    init_IOObject(&io);
+    if (DO_importObjectFromFile(&s.app, s.input.c_str(), &io) == 0) {
+        {
+            StudyKind kind;
+            EnergyWindowCounts counts;
+            NmFrameIndex index;
+            // The last byte picks the detector, as -d would.
+            index.selected_detector = size ? uint16_t(1 + data[size - 1] % 3) : 1;
+            VelmorObject object(&s.app, &io);
+            classify_nm_study(object, &kind);
+            collect_frame_index(object, kind, &counts, &index);
+            compute_frame_counts(object, &index);
+            OutputFile header;
+            if (header.create(s.header)) {
+                write_interfile_header(header.stream(), &s.app, &io, counts, kind, index,
+                                       s.header);
+                std::string error;
+                header.finish(&error);
+            }
+            write_image_file(object, counts, kind, index, s.header);
+        }
+        DO_closeObject(&io);
+    }
+    ::unlink(s.header.c_str());
+    ::unlink(s.image.c_str());
+    return 0;
+}

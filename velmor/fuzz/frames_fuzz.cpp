@@ -1,0 +1,85 @@
+// libFuzzer target: any bytes imported as a DICOM file, then every frame of
+// its pixel data decoded by the native codec (and the frame numbers just
+// outside the range asked for too). Every byte of each delivered frame is
+// read, so a frame shorter than its stated length shows up.
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tree.h"
+#include "velmor.h"
+
+namespace {
+
+struct Session {
+    AppData app{};
+    std::string directory;
+    std::string input;
+};
+
+Session *session_instance = nullptr;
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+    return std::remove(path);
+}
+
+void remove_directory() {
+    if (session_instance && !session_instance->directory.empty())
+        nftw(session_instance->directory.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS);
+}
+
+Session &session() {
+    if (!session_instance) {
+        auto *s = new Session;
+        init_AppData(&s->app, "frames_fuzz", "1", nullptr);
+        native_LibraryInit(&s->app, nullptr);
+        char pattern[] = "/tmp/frames_fuzz.XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        s->directory = pattern;
+        s->input = s->directory + "/input.dcm";
+        session_instance = s;
+        std::atexit(remove_directory);
+    }
+    return *session_instance;
+}
+
+void decode_every_frame(AppData *app, IOObject *io) {
+    PixelDataDescriptor *descriptor =
+        velmor::pixel_descriptor(velmor::find_child(io->object->root, 0x7FE0, 0x0010));
+    KernelPrivate *handle = nullptr;
+    if (!descriptor || init_kernelprivate(&handle, app, io, descriptor) != 0 || !handle) return;
+    if (handle->codec && handle->codec->initPrivate)
+        handle->codec->initPrivate(handle, &handle->descriptor->image);
+    volatile uint32_t sum = 0;
+    const int32_t frames = descriptor->image.frames;
+    for (int32_t n = 0; n <= frames + 1; ++n) {
+        FrameBuffer *frame = nullptr;
+        if (GetDecodedFrame(handle, &frame, n) != 0 || !frame || !frame->buffer) continue;
+        const uint8_t *bytes = frame->buffer + frame->offset;
+        for (uint32_t i = 0; i < frame->length; ++i) sum = sum + bytes[i];
+    }
+    if (handle->codec && handle->codec->freePrivate) handle->codec->freePrivate(handle);
+    done_kernelprivate(&handle);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    Session &s = session();
+    FILE *file = std::fopen(s.input.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    IOObject io;
+    init_IOObject(&io);
+    if (DO_importObjectFromFile(&s.app, s.input.c_str(), &io) != 0) return 0;
+    if (io.object && io.object->root) decode_every_frame(&s.app, &io);
+    DO_closeObject(&io);
+    return 0;
+}
