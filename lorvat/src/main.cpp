@@ -12,8 +12,11 @@ void scan_field_switches(toolframe::ToolState &state) {
         switch_text.append_word(state.scanner.optarg);
     for (int letter; (letter = getopt1(&state.scanner, state.argc, state.argv, "")) != -1;) {
         if (letter == GETOPT1_UNKNOWN) continue;
+        // Flags written onto "-f" itself ("-f-gc-ec", as the usage line
+        // "-f<flags>" shows them) come back as a "-" with the rest of the
+        // word: that dash starts the first flag, it is not one more.
         std::string word = "-";
-        word += static_cast<char>(letter);
+        if (letter != '-') word += static_cast<char>(letter);
         if (state.scanner.optarg) word += state.scanner.optarg;
         switch_text.append_word(word);
     }

@@ -194,4 +194,25 @@ TEST_F(CommandLine, SwitchesGroupedAfterF) {
     EXPECT_NE(run.out.find("\n  0010  US "), std::string::npos) << run.out;
 }
 
+TEST_F(CommandLine, SwitchesWrittenOntoF) {
+    // The usage line shows the flags as "-f<flags>": "-f-gc" is "-f -gc".
+    struct Case {
+        std::vector<std::string> words;
+        const char *rows_line;  // how the line of (0028,0010) starts
+    };
+    const Case cases[] = {
+        {{"-f-gc"}, "\n  0010  US "},
+        {{"-f-gc-ec"}, "\n  US "},
+        {{"-f-gc", "-ec"}, "\n  US "},
+        {{"-f-GC", "-vr"}, "\n  0010      2 "},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> arguments = {"-igolden.dcm"};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        const RunResult run = run_lorvat(dir, arguments);
+        ASSERT_EQ(run.status, 0) << c.words[0] << ": " << run.err;
+        EXPECT_NE(run.out.find(c.rows_line), std::string::npos) << c.words[0] << "\n" << run.out;
+    }
+}
+
 }  // namespace

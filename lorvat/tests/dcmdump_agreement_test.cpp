@@ -236,7 +236,6 @@ std::vector<std::string> sample_files() {
 
 // Files the reader refuses on purpose, with its reason.
 const std::map<std::string, std::string> refused_by_design = {
-    {"image_dfl.dcm", "deflated data sets are not read"},
     {"DICOMDIR-nooffset", "an item whose length runs past the end of its sequence"},
 };
 
@@ -280,7 +279,7 @@ FileOutcome check_file(const std::string &file, const std::string &dcmdump, cons
     sort_tree(actual);
     Comparison result;
     compare_level(actual, expected, result);
-    outcome.faults = result.faults;
+    outcome.faults.insert(outcome.faults.end(), result.faults.begin(), result.faults.end());
     outcome.by_design = result.by_design;
     outcome.compared = true;
     return outcome;
