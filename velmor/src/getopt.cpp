@@ -7,6 +7,7 @@
 // <rest> as its argument (the element lister reads its field switches so).
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <new>
 #include <string>
@@ -16,11 +17,26 @@
 
 namespace {
 
+// Option arguments point into the words themselves, as callers expect of an
+// option scanner: into argv for words typed on the command line, and into
+// texts kept for the life of the process for words read from argument files.
+// So an argument stays valid after the scan has ended.
 struct Word {
-    std::string text;
+    char *text;
     int origin;          // index of the argv word it came from
     bool unreadable;     // an "@<file>" that could not be read
 };
+
+// Words read from argument files (a deque keeps each text where it is).
+std::deque<std::string> &argument_file_words() {
+    static std::deque<std::string> words;
+    return words;
+}
+
+char *kept(const std::string &text) {
+    argument_file_words().push_back(text);
+    return &argument_file_words().back()[0];
+}
 
 struct Words {
     std::vector<Word> list;
@@ -54,9 +70,9 @@ std::vector<std::string> split_words(const std::string &text) {
     return words;
 }
 
-void add_word(Words &words, const std::string &text, int origin, int depth) {
-    if (text.size() > 1 && text[0] == '@') {
-        std::ifstream file(text.substr(1), std::ios::binary);
+void add_word(Words &words, char *text, int origin, int depth) {
+    if (std::strlen(text) > 1 && text[0] == '@') {
+        std::ifstream file(text + 1, std::ios::binary);
         std::string content;
         if (file && depth < kMaxArgumentFileDepth) {
             content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -65,7 +81,8 @@ void add_word(Words &words, const std::string &text, int origin, int depth) {
             words.list.push_back({text, origin, true});
             return;
         }
-        for (const std::string &word : split_words(content)) add_word(words, word, origin, depth + 1);
+        for (const std::string &word : split_words(content))
+            add_word(words, kept(word), origin, depth + 1);
         return;
     }
     words.list.push_back({text, origin, false});
@@ -124,8 +141,8 @@ int getopt1(Getopt1State *state, int argc, char **argv, const char *options) {
             state->optind = visible_index(*words, argc);
             return GETOPT1_UNKNOWN;
         }
-        if (word.text.size() < 2 || word.text[0] != '-') return finish(state, words, argc);
-        if (word.text == "--") {
+        if (std::strlen(word.text) < 2 || word.text[0] != '-') return finish(state, words, argc);
+        if (std::strcmp(word.text, "--") == 0) {
             ++words->index;
             return finish(state, words, argc);
         }
@@ -134,7 +151,7 @@ int getopt1(Getopt1State *state, int argc, char **argv, const char *options) {
 
     Word &word = words->list[words->index];
     const char letter = word.text[words->position];
-    const std::string rest = word.text.substr(words->position + 1);
+    const std::string rest = word.text + words->position + 1;
 
     if (option_letters.empty()) {
         // Raw mode: the letter and the rest of the word.
@@ -156,7 +173,7 @@ int getopt1(Getopt1State *state, int argc, char **argv, const char *options) {
             ++words->index;
         } else if (words->index + 1 < words->list.size()) {
             ++words->index;
-            state->optarg = &words->list[words->index].text[0];
+            state->optarg = words->list[words->index].text;
             ++words->index;
         } else {
             ++words->index;  // argument missing at the end of the line

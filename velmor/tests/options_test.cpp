@@ -118,3 +118,40 @@ TEST(OptionScanner, SelfReferencingArgumentFileEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Callers keep option arguments as pointers (classic getopt style) and use
+// them after the scan: they must stay valid once getopt1 has returned -1.
+TEST(OptionScanner, ArgumentsStayValidAfterTheScanEnds) {
+    const std::string path = ::testing::TempDir() + "velmor_kept_args.txt";
+    {
+        std::ofstream file(path);
+        file << "-ofrom_file.txt\n";
+    }
+    std::vector<std::string> words = {"prog", "-ia.dcm", "-l", "run.log", "@" + path};
+    std::vector<char *> argv;
+    for (auto &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    Getopt1State state;
+    initgetopt1(&state);
+    const char *input = nullptr, *log = nullptr, *output = nullptr;
+    int c;
+    while ((c = getopt1(&state, int(words.size()), argv.data(), "i:o:l:")) != -1) {
+        if (c == 'i') input = state.optarg;
+        if (c == 'l') log = state.optarg;
+        if (c == 'o') output = state.optarg;
+    }
+    std::remove(path.c_str());
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(log, nullptr);
+    ASSERT_NE(output, nullptr);
+    // Words typed on the command line are handed out in place.
+    EXPECT_EQ(input, argv[1] + 2);
+    EXPECT_EQ(log, argv[3]);
+    EXPECT_STREQ(input, "a.dcm");
+    EXPECT_STREQ(log, "run.log");
+    EXPECT_STREQ(output, "from_file.txt");
+}
+
+}  // namespace
