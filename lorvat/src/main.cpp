@@ -7,11 +7,17 @@ namespace {
 lorvat::SwitchText switch_text;
 
 // "-f" must be the last option: every word after it is a field switch.
-void scan_field_switches(toolframe::ToolState &state) {
+// Returns the number of errors: an argument file among the switches that
+// cannot be read is one, as it is before "-f".
+int scan_field_switches(toolframe::ToolState &state) {
+    int errors = 0;
     if (state.scanner.optarg && state.scanner.optarg[0] != '\0')
         switch_text.append_word(state.scanner.optarg);
     for (int letter; (letter = getopt1(&state.scanner, state.argc, state.argv, "")) != -1;) {
-        if (letter == GETOPT1_UNKNOWN) continue;
+        if (letter == GETOPT1_UNKNOWN) {
+            ++errors;
+            continue;
+        }
         // Flags written onto "-f" itself ("-f-gc-ec", as the usage line
         // "-f<flags>" shows them) come back as a "-" with the rest of the
         // word: that dash starts the first flag, it is not one more.
@@ -20,6 +26,7 @@ void scan_field_switches(toolframe::ToolState &state) {
         if (state.scanner.optarg) word += state.scanner.optarg;
         switch_text.append_word(word);
     }
+    return errors;
 }
 
 int own_option(toolframe::ToolState &state, int letter) {
@@ -32,8 +39,7 @@ int own_option(toolframe::ToolState &state, int letter) {
         state.output_name = argument;
         return 0;
     case 'f':
-        scan_field_switches(state);
-        return 0;
+        return scan_field_switches(state) == 0 ? 0 : 1;
     default:
         return 1;
     }
