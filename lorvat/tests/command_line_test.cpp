@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"mask not a digit", {"-igolden.dcm", "-vx"}},
                       UsageCase{"second mask digit not a digit", {"-igolden.dcm", "-v3x"}},
                       UsageCase{"unreadable argument file", {"-igolden.dcm", "@missing_arguments.txt"}},
+                      UsageCase{"argument file that is a directory", {"-igolden.dcm", "@."}},
                       UsageCase{"unreadable argument file among the switches",
                                 {"-igolden.dcm", "-f", "-gc", "@missing_arguments.txt"}},
                       UsageCase{"word left over after the switches", {"-igolden.dcm", "-f", "-gc",

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -42,9 +42,37 @@ struct Words {
     std::vector<Word> list;
     size_t index = 0;    // next word
     size_t position = 0; // position inside the current word (grouped letters)
+    size_t bytes_read = 0;  // of all argument files of this command line
 };
 
 constexpr int kMaxArgumentFileDepth = 8;
+// Argument files hold a few options; these bounds keep a device ("@/dev/zero")
+// or files naming each other many times over from eating all memory.
+constexpr size_t kMaxArgumentFileBytes = size_t(1) << 20;
+constexpr size_t kMaxArgumentBytesTotal = size_t(4) << 20;
+
+// Reads a whole argument file within the bounds; false when it cannot be read
+// (missing, a directory, a read error) or is too large.
+bool read_argument_file(const char *path, Words &words, std::string *content) {
+    FILE *file = std::fopen(path, "rb");
+    if (!file) return false;
+    char buffer[8192];
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        if (got == 0) break;
+        if (content->size() + got > kMaxArgumentFileBytes ||
+            words.bytes_read + got > kMaxArgumentBytesTotal) {
+            ok = false;
+            break;
+        }
+        content->append(buffer, got);
+        words.bytes_read += got;
+    }
+    if (std::ferror(file)) ok = false;
+    std::fclose(file);
+    return ok;
+}
 
 // Splits an argument file into words: blanks separate, double quotes group.
 std::vector<std::string> split_words(const std::string &text) {
@@ -72,12 +100,8 @@ std::vector<std::string> split_words(const std::string &text) {
 
 void add_word(Words &words, char *text, int origin, int depth) {
     if (std::strlen(text) > 1 && text[0] == '@') {
-        std::ifstream file(text + 1, std::ios::binary);
         std::string content;
-        if (file && depth < kMaxArgumentFileDepth) {
-            content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
-        if (!file || depth >= kMaxArgumentFileDepth || file.bad()) {
+        if (depth >= kMaxArgumentFileDepth || !read_argument_file(text + 1, words, &content)) {
             words.list.push_back({text, origin, true});
             return;
         }
@@ -91,8 +115,14 @@ void add_word(Words &words, char *text, int origin, int depth) {
 Words *expand(int argc, char **argv) {
     auto *words = new (std::nothrow) Words;
     if (!words) return nullptr;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i]) add_word(*words, argv[i], i, 0);
+    try {
+        for (int i = 1; i < argc; ++i)
+            if (argv[i]) add_word(*words, argv[i], i, 0);
+    } catch (const std::exception &) {
+        // Out of memory: no exception may leave the library.
+        delete words;
+        return nullptr;
+    }
     return words;
 }
 

@@ -105,6 +105,36 @@ TEST(OptionScanner, UnreadableArgumentFileIsAnUnknownOption) {
     EXPECT_EQ(result.results, (std::vector<std::string>{"!", "h"}));
 }
 
+TEST(OptionScanner, ArgumentFilesThatCannotBeReadWholeAreUnknownOptions) {
+    // A directory, a device without end and a file past the size bound: each
+    // is one unknown option, read without an exception and without hanging.
+    const std::string big = ::testing::TempDir() + "velmor_big_args.txt";
+    {
+        std::ofstream file(big);
+        const std::string line(1023, 'x');
+        for (int i = 0; i < 1100; ++i) file << line << '\n';  // just over 1 MiB
+    }
+    for (const std::string &word : {std::string("@/"), std::string("@/dev/zero"), "@" + big}) {
+        const Scan result = scan({word, "-h"}, "h");
+        EXPECT_EQ(result.results, (std::vector<std::string>{"!", "h"})) << word;
+    }
+    std::remove(big.c_str());
+}
+
+TEST(OptionScanner, ArgumentFilesNamingEachOtherManyTimesEnd) {
+    // Each file names itself 200 times: without a bound on what is read in
+    // all, the expansion would grow as 200 to the power of the depth.
+    const std::string path = ::testing::TempDir() + "velmor_fanout.txt";
+    {
+        std::ofstream file(path);
+        for (int i = 0; i < 200; ++i) file << "@" << path << "\n";
+    }
+    const Scan result = scan({"@" + path, "-h"}, "h");
+    ASSERT_FALSE(result.results.empty());
+    EXPECT_EQ(result.results.front(), "!");
+    std::remove(path.c_str());
+}
+
 TEST(OptionScanner, SelfReferencingArgumentFileEnds) {
     const std::string path = ::testing::TempDir() + "velmor_loop.txt";
     {
