@@ -20,6 +20,21 @@ mode_t creation_mode() {
 
 }  // namespace
 
+std::vector<char> temporary_name_for(const std::string &target) {
+    // The target's name plus a suffix, in the target's directory. A long
+    // file name is shortened first, so that any name the file system takes
+    // as a target also gives a temporary name it takes.
+    const char suffix[] = ".tmp-XXXXXX";
+    constexpr size_t LONGEST_COMPONENT = 255;  // NAME_MAX of Linux file systems
+    const size_t file_start = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
+    std::string name = target;
+    const size_t room = LONGEST_COMPONENT - (sizeof suffix - 1);
+    if (name.size() - file_start > room) name.resize(file_start + room);
+    std::vector<char> result(name.begin(), name.end());
+    result.insert(result.end(), suffix, suffix + sizeof suffix);  // with its NUL
+    return result;
+}
+
 OutputFile::~OutputFile() { abandon(); }
 
 bool OutputFile::create(const std::string &target) {
@@ -42,9 +57,7 @@ bool OutputFile::create(const std::string &target) {
         return true;
     }
 
-    std::vector<char> name(target.begin(), target.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    std::vector<char> name = temporary_name_for(target);
     int descriptor = mkstemp(name.data());
     if (descriptor < 0) return false;
     temporary_ = name.data();

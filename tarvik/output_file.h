@@ -11,6 +11,10 @@
 
 namespace tarvik {
 
+// The template (for mkstemp, NUL-terminated) of the temporary file that
+// stands in for `target` until it is written whole.
+std::vector<char> temporary_name_for(const std::string &target);
+
 class OutputFile {
 public:
     OutputFile() = default;
