@@ -53,27 +53,77 @@ std::string head_maximum(const KeyContext &c, uint32_t i, uint32_t j) {
     return decimal(sign.is_signed ? tally.max_signed : tally.max_unsigned);
 }
 
+// The acquired-data keys. Item 1 of the rotation sequence serves every head.
+std::string f5_tSPECT_STUDY__acquired_data_(const KeyContext &, uint32_t, uint32_t) {
+    return std::string();
+}
+
 // DICOM says CC for counter-clockwise, Interfile CCW.
-std::string direction_of_rotation(const KeyContext &c, uint32_t, uint32_t) {
+std::string f5_tdirection_of_rotation(const KeyContext &c, uint32_t, uint32_t) {
     std::string text = rotation_text(c, 0x0018, 0x1140).value_or(std::string());
     return text == "CC" ? std::string("CCW") : text;
 }
 
-std::string start_angle(const KeyContext &c, uint32_t, uint32_t) {
+std::string f5_start_angle(const KeyContext &c, uint32_t, uint32_t) {
     return rotation_text(c, 0x0054, 0x0200).value_or(std::string());
 }
 
-std::string method_of_reconstruction(const KeyContext &c, uint32_t, uint32_t) {
+std::string f5_first_projection_angle_in_data_set(const KeyContext &, uint32_t, uint32_t) {
+    return std::string();
+}
+
+std::string f5_acquisition_mode(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
+
+std::string f5_Centre_of_rotation(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
+
+std::string f6_orbit(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
+
+std::string f6_preprocessed(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
+
+// The reconstructed-data keys: a few come from the object, the rest are
+// written empty.
+std::string f7_tSPECT_STUDY__reconstructed_data_(const KeyContext &, uint32_t, uint32_t) {
+    return std::string();
+}
+
+std::string f7_method_of_reconstruction(const KeyContext &c, uint32_t, uint32_t) {
     return element_text_or_empty(c, {{0x0018, 0x1210}});
 }
 
-std::string number_of_slices(const KeyContext &c, uint32_t, uint32_t) {
+std::string f7_tnumber_of_slices(const KeyContext &c, uint32_t, uint32_t) {
     return element_text_or_empty(c, {{0x0054, 0x0081}});
 }
 
-std::string slice_thickness(const KeyContext &c, uint32_t, uint32_t) {
+std::string f7_number_of_reference_frame(const KeyContext &, uint32_t, uint32_t) {
+    return std::string();
+}
+
+std::string f7_slice_orientation(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
+
+// Slice Thickness is in millimetres; it is written as found.
+std::string f7_slice_thickness__pixels_(const KeyContext &c, uint32_t, uint32_t) {
     return element_text_or_empty(c, {{0x0018, 0x0050}});
 }
+
+std::string f7_centre_centre_slice_separation__pixels_(const KeyContext &, uint32_t, uint32_t) {
+    return std::string();
+}
+
+std::string f7_filter_name(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
+
+std::string f7_filter_parameters(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
+
+std::string f7_z_axis_filter(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
+
+std::string f7_attenuation_correction_coefficient_cm(const KeyContext &, uint32_t, uint32_t) {
+    return std::string();
+}
+
+std::string f7_method_of_attenuation_correction(const KeyContext &, uint32_t, uint32_t) {
+    return std::string();
+}
+
+std::string f7_scatter_corrected(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
 
 }  // namespace
 
@@ -133,30 +183,30 @@ const HeaderKey SPECT_HEAD_KEYS[15] = {
 };
 
 const HeaderKey SPECT_ACQUIRED_KEYS[8] = {
-    {"!SPECT STUDY (acquired data)", empty_value},
-    {"!direction of rotation", direction_of_rotation},
-    {"start angle", start_angle},
-    {"first projection angle in data set", empty_value},
-    {"acquisition mode", empty_value},
-    {"Centre_of_rotation", empty_value},
-    {"orbit", empty_value},
-    {"preprocessed", empty_value},
+    {"!SPECT STUDY (acquired data)", f5_tSPECT_STUDY__acquired_data_},
+    {"!direction of rotation", f5_tdirection_of_rotation},
+    {"start angle", f5_start_angle},
+    {"first projection angle in data set", f5_first_projection_angle_in_data_set},
+    {"acquisition mode", f5_acquisition_mode},
+    {"Centre_of_rotation", f5_Centre_of_rotation},
+    {"orbit", f6_orbit},
+    {"preprocessed", f6_preprocessed},
 };
 
 const HeaderKey SPECT_RECONSTRUCTED_KEYS[16] = {
-    {"!SPECT STUDY (reconstructed data)", empty_value},
-    {"method of reconstruction", method_of_reconstruction},
-    {"!number of slices", number_of_slices},
-    {"number of reference frame", empty_value},
-    {"slice orientation", empty_value},
-    {"slice thickness (pixels)", slice_thickness},
-    {"centre-centre slice separation (pixels)", empty_value},
-    {"filter name", empty_value},
-    {"filter parameters", empty_value},
-    {"z-axis filter", empty_value},
-    {"attenuation correction coefficient/cm", empty_value},
-    {"method of attenuation correction", empty_value},
-    {"scatter corrected", empty_value},
+    {"!SPECT STUDY (reconstructed data)", f7_tSPECT_STUDY__reconstructed_data_},
+    {"method of reconstruction", f7_method_of_reconstruction},
+    {"!number of slices", f7_tnumber_of_slices},
+    {"number of reference frame", f7_number_of_reference_frame},
+    {"slice orientation", f7_slice_orientation},
+    {"slice thickness (pixels)", f7_slice_thickness__pixels_},
+    {"centre-centre slice separation (pixels)", f7_centre_centre_slice_separation__pixels_},
+    {"filter name", f7_filter_name},
+    {"filter parameters", f7_filter_parameters},
+    {"z-axis filter", f7_z_axis_filter},
+    {"attenuation correction coefficient/cm", f7_attenuation_correction_coefficient_cm},
+    {"method of attenuation correction", f7_method_of_attenuation_correction},
+    {"scatter corrected", f7_scatter_corrected},
     {"method of scatter correction", empty_value},
     {"oblique reconstruction", empty_value},
     {"oblique orientation", empty_value},
