@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,23 @@ INSTANTIATE_TEST_SUITE_P(Masks, VerbosityMask,
                                            MaskCase{"0", false, false},
                                            MaskCase{"2", false, false},
                                            MaskCase{"93", true, true}));
+
+TEST_F(CommandLine, LogFileHoldsTheErrorThatEndsTheRunWhenTheMaskLetsErrorsThrough) {
+    // The message that ends a failed run is an error (level 1): the log file
+    // holds it when the mask's low digit is 1 or more.
+    const struct {
+        const char *mask;
+        bool in_log_file;
+    } cases[] = {{"-v01", true}, {"-v3", true}, {"-v30", false}, {"-v0", false}};
+    for (const auto &c : cases) {
+        std::remove(dir.file("run.log").c_str());
+        const RunResult run = run_lorvat(dir, {"-imissing.dcm", "-lrun.log", c.mask});
+        EXPECT_NE(run.status, 0) << c.mask;
+        const std::string log = read_file(dir.file("run.log"));
+        EXPECT_EQ(log.find("Error while opening DICOM object.") != std::string::npos, c.in_log_file)
+            << c.mask << ": " << log;
+    }
+}
 
 TEST_F(CommandLine, ArgumentFileExpandsInPlace) {
     write_file(dir.file("args.txt"), "-igolden.dcm\n-olist.txt -f\n-gc -ec\n");
