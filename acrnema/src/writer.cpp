@@ -32,10 +32,15 @@ struct OutputElement {
     uint32_t computed = 0;
 };
 
+// The temporary file while it is written. Left open (an exception on the
+// way), it is closed and removed, so no half-written file stays behind.
 struct Output {
     FILE *stream = nullptr;
+    std::string path;
     ~Output() {
-        if (stream) std::fclose(stream);
+        if (!stream) return;
+        std::fclose(stream);
+        std::remove(path.c_str());
     }
 };
 
@@ -122,8 +127,10 @@ bool plan_output(AcrObject *object, std::vector<OutputElement> &plan) {
         const bool first_of_group = i == 0 || data[i - 1]->element.group != element.group;
         if (!first_of_group) continue;
         if (element.group != kItemGroup) {
+            // The pixel data group closes the file: it gets a group length
+            // but no length to end, whatever the dictionary knows.
             int32_t vr = ACR_VR_UNKNOWN;
-            acr_def_vr(element.group, 0x0001, &vr);
+            if (element.group != kPixelGroup) acr_def_vr(element.group, 0x0001, &vr);
             if (vr != ACR_VR_UNKNOWN || groups_with_length_to_end.count(element.group)) {
                 OutputElement to_end;
                 to_end.group = element.group;
@@ -234,13 +241,15 @@ int16_t write_object(AcrObject *object, const std::string &target) {
     const std::string temporary = temporary_name(target, sources);
     if (temporary.empty()) return 1;
 
+    // The stream's buffer outlives the stream: closing flushes through it.
+    std::vector<char> stream_buffer(kBlockSize);
     Output output;
+    output.path = temporary;
     output.stream = std::fopen(temporary.c_str(), "wb");
     if (!output.stream) {
         std::fprintf(stderr, "Fatal error at opening tempfile: %s\n", temporary.c_str());
         return 1;
     }
-    std::vector<char> stream_buffer(kBlockSize);
     std::setvbuf(output.stream, stream_buffer.data(), _IOFBF, stream_buffer.size());
 
     Writer writer(output.stream, type);
