@@ -2,6 +2,7 @@
 // external programs through files that hold exactly one frame's coded bytes.
 #include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
 
 #include "file_handle.h"
 #include "velmor1.h"
@@ -12,6 +13,10 @@ using velmor1::open_file;
 extern "C" {
 
 VELMOR_EXPORT int64_t get_file_length(const char *path) {
+    // Only a regular file has a length: a directory reports a bogus huge end
+    // here, and opening a pipe would wait for a writer.
+    struct stat info;
+    if (!path || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
     File file = open_file(path, "rb");
     if (!file) return -1;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return -2;

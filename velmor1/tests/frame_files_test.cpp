@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "test_support.h"
 #include "velmor1.h"
 
@@ -233,6 +236,18 @@ TEST(CodedFrames, EmptyAndMissingFiles) {
     EXPECT_EQ(loadCodedFragmentFromFile(nullptr, dir.file("missing.bin").c_str(), &fragment), -1);
     EXPECT_EQ(get_file_length(dir.file("missing.bin").c_str()), -1);
     EXPECT_EQ(get_file_length(dir.file("empty.bin").c_str()), 0);
+}
+
+TEST(CodedFrames, PathsThatAreNoRegularFiles) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    for (const std::string name : {"sub", "pipe"}) {
+        CodedFragment fragment{};
+        EXPECT_EQ(get_file_length(dir.file(name).c_str()), -1) << name;
+        EXPECT_EQ(loadCodedFragmentFromFile(nullptr, dir.file(name).c_str(), &fragment), -1) << name;
+        EXPECT_EQ(fragment.buffer, nullptr) << name;
+    }
 }
 
 }  // namespace
