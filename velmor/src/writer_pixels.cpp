@@ -408,6 +408,11 @@ bool write_pixel_element(WriteContext &ctx, const ElementNode *node, const Level
                               ctx.target_uid + " (no transcoding between compressed syntaxes)");
         return false;
     }
+    // Native pixel data nested in an item (an icon) stays native in a
+    // compressed data set, as other readers and writers expect; only the
+    // image itself is coded.
+    const bool top_level = node->parent && (node->parent->flags & NODE_ROOT);
+    if (!top_level) return stream_native(ctx, node, d);
     return code_frames(ctx, node, d);
 }
 
