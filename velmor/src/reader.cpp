@@ -80,10 +80,8 @@ std::string trimmed_uid(const ElementNode *node) {
 
 class DicomReader {
 public:
-    DicomReader(const AppData *app, const uint8_t *data, size_t size, std::string file_name,
-                size_t max_elements)
-        : app_(app), data_(data), size_(size), file_name_(std::move(file_name)),
-          max_elements_(max_elements) {}
+    DicomReader(const AppData *app, const uint8_t *data, size_t size, std::string file_name)
+        : app_(app), data_(data), size_(size), file_name_(std::move(file_name)) {}
 
     bool read(ReadResult *result);
     // Reads a data set (no meta header) into `root` in the given syntax.
@@ -128,11 +126,6 @@ private:
     bool read_encapsulated_pixels(ElementNode *node, size_t *position, const Syntax &syntax);
     bool read_deflated(DicomObject *object, size_t position);
 
-    bool count_element(size_t position) {
-        if (++elements_ <= max_elements_) return true;
-        return fail(position, "more than " + std::to_string(max_elements_) + " elements");
-    }
-
     bool attach_descriptors() {
         // Each level is described once, however many pixel data elements a
         // (hostile) file puts on it.
@@ -159,8 +152,6 @@ private:
     std::string error_;
     Syntax dataset_syntax_;
     std::vector<PixelSource> pixels_;
-    size_t max_elements_;
-    size_t elements_ = 0; // elements and items built so far
 };
 
 bool DicomReader::read_header(size_t position, size_t end, const Syntax &syntax,
@@ -293,7 +284,6 @@ bool DicomReader::read_elements(ElementNode *parent, size_t *position, size_t en
 
 bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const ElementHeader &header,
                                size_t *position, size_t end, const Syntax &syntax, int depth) {
-    if (!count_element(*position)) return false;
     NodePtr node(new_node(header.group, header.element));
     if (!node) return fail(*position, "out of memory");
     const TagEntry *entry = entry_of(header.group, header.element);
@@ -349,7 +339,6 @@ bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const El
 bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t length,
                                const Syntax &syntax, int depth) {
     const size_t pixels_before = pixels_.size();
-    const size_t elements_before = elements_;
     const std::string error_before = error_;
     size_t inner = position;
     if (read_sequence(node, &inner, position + length, length, syntax, depth)) {
@@ -366,7 +355,6 @@ bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t leng
     node->child = nullptr;
     node->flags &= ~uint32_t(NODE_UNDEFINED_LENGTH);
     pixels_.resize(pixels_before);
-    elements_ = elements_before;
     error_ = error_before;
     return false;
 }
@@ -395,7 +383,6 @@ bool DicomReader::read_sequence(ElementNode *sequence, size_t *position, size_t 
         }
         if (group != ITEM_GROUP || element != ITEM_ELEMENT)
             return fail(item_start, "sequence holds something other than an item");
-        if (!count_element(item_start)) return false;
         ElementNode *item = new_node(ITEM_GROUP, ITEM_ELEMENT);
         if (!item) return fail(item_start, "out of memory");
         item->vr = VR_NONE;
@@ -525,7 +512,7 @@ bool DicomReader::read_deflated(DicomObject *object, size_t position) {
     object->state->temporary_file = path; // removed with the object, also on failure
     MappedFile inflated;
     if (!inflated.open(path.c_str(), &error)) return fail(position, error);
-    DicomReader inner(app_, inflated.data(), inflated.size(), path, max_elements_);
+    DicomReader inner(app_, inflated.data(), inflated.size(), path);
     if (!inner.read_data_set(object->root, Syntax{})) {
         error_ = file_name_ + " (inflated data set): " + inner.error();
         return false;
@@ -606,10 +593,10 @@ bool DicomReader::read(ReadResult *result) {
 }  // namespace
 
 bool read_dicom_bytes(const AppData *app, const uint8_t *data, size_t size,
-                      const std::string &file_name, ReadResult *result, size_t max_elements) {
+                      const std::string &file_name, ReadResult *result) {
     *result = ReadResult{};
     try {
-        DicomReader reader(app, data, size, file_name, max_elements);
+        DicomReader reader(app, data, size, file_name);
         if (size == 0) {
             result->error = file_name + ": empty file";
             return false;
