@@ -183,6 +183,14 @@ TEST_F(CommandLine, UnreadableInputFails) {
     }
 }
 
+TEST_F(CommandLine, LogIsNeverWrittenOverTheInput) {
+    const std::string before = read_file(dir.file("golden.dcm"));
+    const RunResult run = run_lorvat(dir, {"-igolden.dcm", "-l./golden.dcm", "-v3"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("./golden.dcm: is the input file"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(dir.file("golden.dcm")), before);
+}
+
 TEST_F(CommandLine, ListingIsNeverWrittenOverTheInput) {
     const std::string before = read_file(dir.file("golden.dcm"));
     const RunResult run = run_lorvat(dir, {"-igolden.dcm", "-o./golden.dcm"});
