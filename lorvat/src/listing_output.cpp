@@ -12,11 +12,12 @@ namespace lorvat {
 namespace {
 
 // Only a plain file (or none yet) may be replaced by renaming: a device, a
-// pipe or a symbolic link must keep being what it is.
+// pipe or a symbolic link must keep being what it is, and a file we may not
+// write must not be replaced behind its owner's back.
 bool replaceable(const std::string &path) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) return true;
-    return S_ISREG(info.st_mode);
+    return S_ISREG(info.st_mode) && access(path.c_str(), W_OK) == 0;
 }
 
 FILE *open_temporary_beside(const std::string &target, std::string &temporary) {

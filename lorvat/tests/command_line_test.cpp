@@ -1,6 +1,8 @@
 // The command-line frame as a user meets it through lorvat: usage, help and
 // version, verbosity masks with the log file, argument files, "-o" and "-f".
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -163,6 +165,17 @@ TEST_F(CommandLine, ListingFileThatCannotBeCreatedFallsBackToStandardOutput) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("DICOM File Meta Information Header (ExplicitVRLittleEndian)\n", 0),
               0u);
+    EXPECT_NE(run.out.find("# Pixel Data\n"), std::string::npos);
+}
+
+TEST_F(CommandLine, ReadOnlyListingFileIsKept) {
+    // Root may write any file, so the fallback shows only for other users.
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: every file is writable";
+    write_file(dir.file("locked.txt"), "kept");
+    ASSERT_EQ(chmod(dir.file("locked.txt").c_str(), 0444), 0);
+    const RunResult run = run_lorvat(dir, {"-igolden.dcm", "-olocked.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(dir.file("locked.txt")), "kept");
     EXPECT_NE(run.out.find("# Pixel Data\n"), std::string::npos);
 }
 
