@@ -72,7 +72,13 @@ void insert_sorted(ElementNode *parent, ElementNode *node) {
     node->parent = parent;
     const uint32_t key = tag_key(node);
     ElementNode **link = &parent->child;
-    while (*link && tag_key(*link) < key) link = &(*link)->next;
+    // A file may list its elements out of order: an element of equal tag is
+    // replaced where it stands, wherever that is, so no tag is ever doubled.
+    while (*link && tag_key(*link) != key) link = &(*link)->next;
+    if (!*link) {
+        link = &parent->child;
+        while (*link && tag_key(*link) < key) link = &(*link)->next;
+    }
     if (*link && tag_key(*link) == key) {
         ElementNode *old = *link;
         node->next = old->next;

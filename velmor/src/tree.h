@@ -49,7 +49,8 @@ bool set_value_copy(ElementNode *node, const void *bytes, uint32_t length);
 // Appends `child` as the last child of `parent`.
 void append_child(ElementNode *parent, ElementNode *child);
 // Inserts `node` among the children of `parent` in tag order; a child with the
-// same tag is replaced (and freed). The level is assumed sorted.
+// same tag is replaced (and freed) where it stands, also on a level that a file
+// listed out of order.
 void insert_sorted(ElementNode *parent, ElementNode *node);
 // Unlinks a child from its parent (the node itself is not freed).
 void unlink_child(ElementNode *parent, ElementNode *child);

@@ -173,3 +173,48 @@ TEST(WriterElements, NoPixelDataWhenTheCopyFlagIsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// An implicit VR little endian element of a raw data set.
+std::string implicit_element(uint16_t group, uint16_t element, const std::string &value) {
+    std::string bytes;
+    for (uint16_t word : {group, element}) {
+        bytes += char(word & 0xFF);
+        bytes += char(word >> 8);
+    }
+    const uint32_t length = uint32_t(value.size());
+    for (int i = 0; i < 4; ++i) bytes += char((length >> (8 * i)) & 0xFF);
+    return bytes + value;
+}
+
+// A file that lists its elements out of order: adding an element of a tag it
+// holds replaces that element instead of adding a second one.
+TEST(WriterElements, AddReplacesEqualTagsOfAFileListedOutOfOrder) {
+    App app;
+    ScratchDir scratch;
+    const std::string path = scratch.file("unordered.dcm");
+    write_file(path, implicit_element(0x0008, 0x0016, std::string("1.2.3\0", 6)) +
+                         implicit_element(0x0010, 0x0010, "A^B ") +
+                         implicit_element(0x0008, 0x0020, "20200101"));
+    Object object;
+    ASSERT_TRUE(object.import(app.get(), path));
+    ASSERT_EQ(top_tags(object.object()), (std::vector<uint32_t>{0x00080016, 0x00100010, 0x00080020}));
+
+    DicomElement date = text_element(0x0008, 0x0020, "20210101");
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &date), 0);
+    DicomElement time = text_element(0x0008, 0x0030, "101010");
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &time), 0);
+    const std::vector<uint32_t> tags = top_tags(object.object());
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), 0x00080020u), 1);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), 0x00080030u), 1);
+    EXPECT_EQ(tags.size(), 4u);
+    DicomElement found{};
+    found.group = 0x0008;
+    found.element = 0x0020;
+    ASSERT_EQ(DO_searchForElement(object.object(), &found), 0);
+    EXPECT_EQ(std::string(static_cast<char *>(found.value), found.length), "20210101");
+    D_Free(&found);
+}
+
+}  // namespace
