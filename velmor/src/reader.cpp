@@ -80,8 +80,10 @@ std::string trimmed_uid(const ElementNode *node) {
 
 class DicomReader {
 public:
-    DicomReader(const AppData *app, const uint8_t *data, size_t size, std::string file_name)
-        : app_(app), data_(data), size_(size), file_name_(std::move(file_name)) {}
+    DicomReader(const AppData *app, const uint8_t *data, size_t size, std::string file_name,
+                size_t max_elements)
+        : app_(app), data_(data), size_(size), file_name_(std::move(file_name)),
+          max_elements_(max_elements) {}
 
     bool read(ReadResult *result);
     // Reads a data set (no meta header) into `root` in the given syntax.
@@ -126,6 +128,13 @@ private:
     bool read_encapsulated_pixels(ElementNode *node, size_t *position, const Syntax &syntax);
     bool read_deflated(DicomObject *object, size_t position);
 
+    bool over_budget() const { return elements_ > max_elements_; }
+
+    bool count_element(size_t position) {
+        if (++elements_ <= max_elements_) return true;
+        return fail(position, "more than " + std::to_string(max_elements_) + " elements");
+    }
+
     bool attach_descriptors() {
         // Each level is described once, however many pixel data elements a
         // (hostile) file puts on it.
@@ -152,6 +161,8 @@ private:
     std::string error_;
     Syntax dataset_syntax_;
     std::vector<PixelSource> pixels_;
+    size_t max_elements_;
+    size_t elements_ = 0; // elements and items built so far
 };
 
 bool DicomReader::read_header(size_t position, size_t end, const Syntax &syntax,
@@ -284,6 +295,7 @@ bool DicomReader::read_elements(ElementNode *parent, size_t *position, size_t en
 
 bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const ElementHeader &header,
                                size_t *position, size_t end, const Syntax &syntax, int depth) {
+    if (!count_element(*position)) return false;
     NodePtr node(new_node(header.group, header.element));
     if (!node) return fail(*position, "out of memory");
     const TagEntry *entry = entry_of(header.group, header.element);
@@ -326,19 +338,20 @@ bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const El
                                   u16(header.value_position + 2, syntax.little_endian) == ITEM_ELEMENT;
     if (!syntax.explicit_vr && dictionary_sq)
         return try_sequence(raw, header.value_position, header.length, syntax, depth) ||
-               read_value(raw, header, end, syntax);
+               (!over_budget() && read_value(raw, header, end, syntax));
     if (vr == "UN" && dictionary_sq && starts_with_item)
         return try_sequence(raw, header.value_position, header.length, implicit_little(), depth) ||
-               read_value(raw, header, end, syntax);
+               (!over_budget() && read_value(raw, header, end, syntax));
     if (!syntax.explicit_vr && starts_with_item && (!entry || entry->vr == "UN"))
         return try_sequence(raw, header.value_position, header.length, syntax, depth) ||
-               read_value(raw, header, end, syntax);
+               (!over_budget() && read_value(raw, header, end, syntax));
     return read_value(raw, header, end, syntax);
 }
 
 bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t length,
                                const Syntax &syntax, int depth) {
     const size_t pixels_before = pixels_.size();
+    const size_t elements_before = elements_;
     const std::string error_before = error_;
     size_t inner = position;
     if (read_sequence(node, &inner, position + length, length, syntax, depth)) {
@@ -355,6 +368,10 @@ bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t leng
     node->child = nullptr;
     node->flags &= ~uint32_t(NODE_UNDEFINED_LENGTH);
     pixels_.resize(pixels_before);
+    // Too many elements is no reason to read the value as bytes: the read
+    // fails with that error.
+    if (over_budget()) return false;
+    elements_ = elements_before;
     error_ = error_before;
     return false;
 }
@@ -383,6 +400,7 @@ bool DicomReader::read_sequence(ElementNode *sequence, size_t *position, size_t 
         }
         if (group != ITEM_GROUP || element != ITEM_ELEMENT)
             return fail(item_start, "sequence holds something other than an item");
+        if (!count_element(item_start)) return false;
         ElementNode *item = new_node(ITEM_GROUP, ITEM_ELEMENT);
         if (!item) return fail(item_start, "out of memory");
         item->vr = VR_NONE;
@@ -512,7 +530,7 @@ bool DicomReader::read_deflated(DicomObject *object, size_t position) {
     object->state->temporary_file = path; // removed with the object, also on failure
     MappedFile inflated;
     if (!inflated.open(path.c_str(), &error)) return fail(position, error);
-    DicomReader inner(app_, inflated.data(), inflated.size(), path);
+    DicomReader inner(app_, inflated.data(), inflated.size(), path, max_elements_);
     if (!inner.read_data_set(object->root, Syntax{})) {
         error_ = file_name_ + " (inflated data set): " + inner.error();
         return false;
@@ -593,10 +611,10 @@ bool DicomReader::read(ReadResult *result) {
 }  // namespace
 
 bool read_dicom_bytes(const AppData *app, const uint8_t *data, size_t size,
-                      const std::string &file_name, ReadResult *result) {
+                      const std::string &file_name, ReadResult *result, size_t max_elements) {
     *result = ReadResult{};
     try {
-        DicomReader reader(app, data, size, file_name);
+        DicomReader reader(app, data, size, file_name, max_elements);
         if (size == 0) {
             result->error = file_name + ": empty file";
             return false;

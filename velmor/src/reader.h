@@ -39,6 +39,11 @@
 namespace velmor {
 
 constexpr int MAX_SEQUENCE_DEPTH = 64;
+// Elements and items one read may build. Each costs about a hundred bytes of
+// memory for as little as eight bytes of file, and a deflated data set of a
+// few hundred kilobytes can inflate to millions of empty elements; no real
+// object comes near this many.
+constexpr size_t MAX_ELEMENTS = size_t(1) << 22;
 
 struct ReadResult {
     DicomObject *object = nullptr; // owned by the caller on success
@@ -49,9 +54,11 @@ struct ReadResult {
     std::string error;             // why the read failed
 };
 
-// Reads the bytes of a whole file. `file_name` is what descriptors name.
+// Reads the bytes of a whole file. `file_name` is what descriptors name. A
+// file of more than `max_elements` elements and items fails.
 bool read_dicom_bytes(const AppData *app, const uint8_t *data, size_t size,
-                      const std::string &file_name, ReadResult *result);
+                      const std::string &file_name, ReadResult *result,
+                      size_t max_elements = MAX_ELEMENTS);
 
 // Maps the file and reads it.
 bool read_dicom_file(const AppData *app, const char *path, ReadResult *result);

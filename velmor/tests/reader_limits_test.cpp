@@ -1,0 +1,127 @@
+// The element budget of a read: a file (or a deflated data set that inflates
+// to millions of tiny elements) may not make the reader build more elements
+// and items than the budget allows; the read then fails with a message.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "object_state.h"
+#include "reader.h"
+#include "reader_fixture.h"
+#include "velmor.h"
+
+using reader_test::Bytes;
+using reader_test::meta_header;
+
+namespace {
+
+constexpr int FLAT_ELEMENTS = 200;
+
+// A raw deflate stream of one stored block: the bytes as they are.
+Bytes stored_deflate(const Bytes &data) {
+    Bytes block;
+    const uint16_t length = uint16_t(data.size());
+    block.raw({0x01}).u16(length).u16(uint16_t(~length)).append(data);
+    return block;
+}
+
+Bytes empty_private_elements(int count) {
+    Bytes data;
+    for (int i = 0; i < count; ++i) data.tag(0x0009, 0x1010).text("LO").u16(0);
+    return data;
+}
+
+struct LimitCase {
+    const char *name;
+    Bytes (*make)();
+    size_t elements;  // elements and items the reader builds in its largest pass
+};
+
+const LimitCase LIMIT_CASES[] = {
+    // Three meta elements, then the flat data set.
+    {"FlatElements",
+     [] {
+         Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         file.append(empty_private_elements(FLAT_ELEMENTS));
+         return file;
+     },
+     3 + FLAT_ELEMENTS},
+    // Items count as elements: one sequence of 50 items of one element each.
+    {"ItemsAndTheirElements",
+     [] {
+         Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         file.tag(0x0040, 0xA730).text("SQ").u16(0).u32(0xFFFFFFFF);
+         for (int i = 0; i < 50; ++i) file.item(0xFFFFFFFF).explicit_text(0x0008, 0x0100, "SH", "X ").item_end();
+         file.sequence_end();
+         return file;
+     },
+     3 + 1 + 50 * 2},
+    // The inflated data set is read with the same budget (the meta header is
+    // counted apart).
+    {"DeflatedDataSet",
+     [] {
+         Bytes file = meta_header("1.2.840.10008.1.2.1.99");
+         file.append(stored_deflate(empty_private_elements(FLAT_ELEMENTS)));
+         return file;
+     },
+     FLAT_ELEMENTS},
+    // A value tried as a sequence and then kept as bytes: what the attempt
+    // built (an item and an element) is not counted once the attempt failed:
+    // three meta elements, the value and the three elements after it.
+    {"FailedSequenceAttemptCountsNothing",
+     [] {
+         Bytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+         Bytes inner;
+         inner.item(16).implicit_text(0x0008, 0x0100, "AB").implicit_text(0x0008, 0x0102, "CD");
+         inner.tag(0x0008, 0x0100).u32(0);  // no item: not a sequence after all
+         file.implicit_element(0x0040, 0xA730, inner.bytes());
+         file.implicit_text(0x0010, 0x0010, "EF");
+         file.implicit_text(0x0010, 0x0020, "GH");
+         file.implicit_text(0x0010, 0x0030, "20000101");
+         return file;
+     },
+     3 + 1 + 3},
+    // A budget that runs out inside such an attempt fails the read rather
+    // than turning the sequence into bytes.
+    {"BudgetSpentInsideASequenceAttempt",
+     [] {
+         Bytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+         Bytes inner;
+         for (int i = 0; i < 20; ++i) inner.item(10).implicit_text(0x0008, 0x0100, "AB");
+         file.implicit_element(0x0040, 0xA730, inner.bytes());
+         return file;
+     },
+     3 + 1 + 20 * 2},
+};
+
+class ReaderElementBudget : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(ReaderElementBudget, ReadsUpToTheBudgetAndFailsPastIt) {
+    const LimitCase &c = GetParam();
+    const Bytes file = c.make();
+    velmor::ReadResult result;
+    ASSERT_TRUE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "limit.dcm",
+                                         &result, c.elements))
+        << result.error;
+    velmor::free_object(result.object);
+
+    velmor::ReadResult cut;
+    EXPECT_FALSE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "limit.dcm",
+                                          &cut, c.elements - 1));
+    EXPECT_EQ(cut.object, nullptr);
+    EXPECT_NE(cut.error.find("more than " + std::to_string(c.elements - 1) + " elements"),
+              std::string::npos)
+        << cut.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderElementBudget, testing::ValuesIn(LIMIT_CASES),
+                         [](const testing::TestParamInfo<LimitCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ReaderElementBudget, DefaultBudgetIsFarAboveRealObjects) {
+    // Millions of elements: far more than the largest real objects hold.
+    EXPECT_GE(velmor::MAX_ELEMENTS, size_t(1) << 22);
+}
+
+}  // namespace
