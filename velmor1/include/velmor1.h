@@ -162,7 +162,8 @@ VELMOR_EXPORT char *getPNGOptStr(const PNGPrivate *settings, const char *name_se
 VELMOR_EXPORT int32_t saveCodedFrameInFile(const FrameBuffer *frame, const char *path);
 VELMOR_EXPORT int32_t loadCodedFragmentFromFile(KernelPrivate *handle, const char *path,
                                                 CodedFragment *fragment);
-/* Size of the file in bytes; -1 it cannot be opened, -2 its end cannot be reached. */
+/* Size of the file in bytes; -1 it cannot be opened (or is no regular file),
+ * -2 its end cannot be reached. */
 VELMOR_EXPORT int64_t get_file_length(const char *path);
 
 /* PGM ("P5") with rows before columns and 16-bit samples least significant
