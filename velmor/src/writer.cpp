@@ -91,11 +91,28 @@ bool close_group_length(WriteContext &ctx, OpenGroupLength &pending) {
     return ctx.out->patch(pending.value_position, bytes, 4);
 }
 
+// The elements of a level in ascending tag order, as a data set must hold
+// them: a file read with its elements out of order is written in order (and
+// its group lengths then cover whole groups). Equal tags keep their order.
+std::vector<const ElementNode *> in_tag_order(const ElementNode *level) {
+    std::vector<const ElementNode *> nodes;
+    bool sorted = true;
+    for (const ElementNode *node = level->child; node; node = node->next) {
+        if (!nodes.empty() && tag_key(node) < tag_key(nodes.back())) sorted = false;
+        nodes.push_back(node);
+    }
+    if (!sorted)
+        std::stable_sort(nodes.begin(), nodes.end(), [](const ElementNode *a, const ElementNode *b) {
+            return tag_key(a) < tag_key(b);
+        });
+    return nodes;
+}
+
 bool write_level(WriteContext &ctx, const ElementNode *level, const LevelFacts &inherited, bool top) {
     const LevelFacts facts = facts_of(level, inherited);
     OpenGroupLength pending;
     bool warned = false;
-    for (const ElementNode *node = level->child; node; node = node->next) {
+    for (const ElementNode *node : in_tag_order(level)) {
         if (node->group == ITEM_GROUP) continue;  // stray items or delimiters
         if (top && node->group == kMetaGroup) continue;  // written in the meta header
         if (pending.open && node->group != pending.group && !close_group_length(ctx, pending))

@@ -218,3 +218,32 @@ TEST(WriterElements, AddReplacesEqualTagsOfAFileListedOutOfOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Written in ascending tag order, whatever order the file read had, so that a
+// group length covers its whole group.
+TEST(WriterElements, ElementsReadOutOfOrderAreWrittenInOrder) {
+    App app;
+    ScratchDir scratch;
+    const std::string path = scratch.file("unordered.dcm");
+    const std::string group_length("\x0C\0\0\0", 4);  // as the file claims: (0010,0010) alone
+    write_file(path, implicit_element(0x0008, 0x0016, std::string("1.2.3\0", 6)) +
+                         implicit_element(0x0010, 0x0000, group_length) +
+                         implicit_element(0x0010, 0x0010, "A^B ") +
+                         implicit_element(0x0008, 0x0020, "20200101") +
+                         implicit_element(0x0010, 0x0020, "ID"));
+    Object object;
+    ASSERT_TRUE(object.import(app.get(), path));
+    ASSERT_EQ(object.io()->dataset_ts_write, TS_IMPLICIT_VR_LITTLE_ENDIAN);
+    const std::string output = scratch.file("ordered.dcm");
+    ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), output.c_str()), 0);
+    // Implicit VR little endian, no meta header: the elements as the standard lays them out.
+    EXPECT_EQ(read_file(output), implicit_element(0x0008, 0x0016, std::string("1.2.3\0", 6)) +
+                                     implicit_element(0x0008, 0x0020, "20200101") +
+                                     implicit_element(0x0010, 0x0000, std::string("\x16\0\0\0", 4)) +
+                                     implicit_element(0x0010, 0x0010, "A^B ") +
+                                     implicit_element(0x0010, 0x0020, "ID"));
+}
+
+}  // namespace
