@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -492,11 +493,19 @@ bool DicomReader::read_encapsulated_pixels(ElementNode *node, size_t *position, 
                                         " runs past the end of the file");
         const uint8_t *bytes = data_ + *position;
         if (first_item) {
-            // The basic offset table: one 32-bit offset per frame.
-            for (uint32_t at = 0; at + 4 <= length; at += 4)
-                source.offset_table.push_back(u32(*position + at, syntax.little_endian));
+            // The basic offset table: one 32-bit offset per frame. Frames are
+            // numbered with 16 bits, so offsets past the 65536th change no
+            // frame number and are not kept.
+            const uint32_t entries = std::min<uint32_t>(length / 4, 0x10000);
+            source.offset_table.reserve(entries);
+            for (uint32_t i = 0; i < entries; ++i)
+                source.offset_table.push_back(u32(*position + 4 * size_t(i), syntax.little_endian));
             first_item = false;
         } else {
+            // A descriptor names at most 65535 pieces; stop before a file of
+            // millions of empty items fills the memory.
+            if (source.fragments.size() == 0xFFFF)
+                return fail(item_start, "encapsulated pixel data hold more than 65535 fragments");
             if (source.fragments.empty()) first_fragment_item = item_start;
             PixelFragment fragment;
             fragment.position = *position;

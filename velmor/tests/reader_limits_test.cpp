@@ -8,6 +8,7 @@
 #include "object_state.h"
 #include "reader.h"
 #include "reader_fixture.h"
+#include "tree.h"
 #include "velmor.h"
 
 using reader_test::Bytes;
@@ -122,6 +123,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderElementBudget, testing::ValuesIn(LIMIT_CAS
 TEST(ReaderElementBudget, DefaultBudgetIsFarAboveRealObjects) {
     // Millions of elements: far more than the largest real objects hold.
     EXPECT_GE(velmor::MAX_ELEMENTS, size_t(1) << 22);
+}
+
+}  // namespace
+
+namespace {
+
+// Encapsulated pixel data: an offset table of `offsets` entries (each entry i
+// is 8 * i), then `fragments` empty fragments, then the delimiter.
+Bytes encapsulated(uint32_t offsets, uint32_t fragments) {
+    Bytes file = meta_header("1.2.840.10008.1.2.4.50");
+    file.explicit_element(0x0028, 0x0010, "US", reader_test::le16(1));
+    file.explicit_element(0x0028, 0x0011, "US", reader_test::le16(1));
+    file.explicit_element(0x0028, 0x0100, "US", reader_test::le16(8));
+    file.explicit_text(0x0028, 0x0008, "IS", "3 ");
+    file.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
+    file.item(4 * offsets);
+    for (uint32_t i = 0; i < offsets; ++i) file.u32(8 * i);
+    for (uint32_t i = 0; i < fragments; ++i) file.item(0);
+    file.sequence_end();
+    return file;
+}
+
+const PixelDataDescriptor *pixel_descriptor_of(const velmor::ReadResult &result) {
+    return velmor::pixel_descriptor(velmor::find_child(result.object->root, 0x7FE0, 0x0010));
+}
+
+TEST(ReaderFragments, TheLastFragmentADescriptorCanNameIsRead) {
+    const Bytes file = encapsulated(0, 0xFFFF);
+    velmor::ReadResult result;
+    ASSERT_TRUE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "f.dcm", &result))
+        << result.error;
+    const PixelDataDescriptor *d = pixel_descriptor_of(result);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->pieces, 0xFFFF);
+    velmor::free_object(result.object);
+}
+
+TEST(ReaderFragments, OneFragmentMoreFailsAtThatFragment) {
+    const Bytes file = encapsulated(0, 0x10000);
+    velmor::ReadResult result;
+    EXPECT_FALSE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "f.dcm", &result));
+    EXPECT_EQ(result.object, nullptr);
+    EXPECT_NE(result.error.find("more than 65535 fragments"), std::string::npos) << result.error;
+    // The read stops at the fragment past the limit, not at the end of the data.
+    const size_t last_item = file.size() - 8 - 8;
+    EXPECT_NE(result.error.find("at offset " + std::to_string(last_item)), std::string::npos)
+        << result.error;
+}
+
+TEST(ReaderFragments, OffsetTablesLongerThanFramesCanBeNumberedGiveTheSameFrames) {
+    // 70000 offsets (only the first three name fragments) and three fragments.
+    const Bytes file = encapsulated(70000, 3);
+    velmor::ReadResult result;
+    ASSERT_TRUE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "f.dcm", &result))
+        << result.error;
+    const PixelDataDescriptor *d = pixel_descriptor_of(result);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->pieces, 3);
+    for (uint16_t i = 0; i < 3; ++i) EXPECT_EQ(d->piece[i].frame, i + 1);
+    velmor::free_object(result.object);
 }
 
 }  // namespace
