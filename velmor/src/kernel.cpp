@@ -34,6 +34,7 @@ struct VelmorKernelState {
 
     FrameBuffer decoded{};
     std::vector<uint8_t> decoded_storage;
+    bool decoded_zero = false;  // decoded_storage holds zeros only
     FrameBuffer coded{};
     std::vector<uint8_t> coded_storage;
 
@@ -121,6 +122,13 @@ bool native_frame_span(const PixelDataDescriptor *d, int32_t n, uint64_t *positi
     if (d->length != VELMOR_UNDEFINED_LENGTH && start + d->frame_length > d->length) return false;
     *position = uint64_t(d->offset) + start;
     return true;
+}
+
+// True when native frame n lies whole in the pixel bytes and in the file.
+bool native_frame_readable(VelmorKernelState &state, const PixelDataDescriptor *d, int32_t n) {
+    uint64_t position = 0;
+    if (!native_frame_span(d, n, &position) || !open_source(state)) return false;
+    return position <= state.file_size && d->frame_length <= state.file_size - position;
 }
 
 }  // namespace
@@ -233,10 +241,25 @@ int16_t GetDecodedFrame(KernelPrivate *handle, FrameBuffer **frame, int32_t n) {
     const PixelDataDescriptor *d = handle->descriptor;
     FrameBuffer &out = state->decoded;
     *frame = &out;
-    if (!prepare_frame(out, state->decoded_storage, n, d->frame_length)) return 1;
+    // A frame that cannot be delivered is handed out as zeros. Frames a file
+    // only claims can be large and many, so zeros already in place are reused
+    // rather than written again for every such frame.
+    if (state->decoded_zero && state->decoded_storage.size() == size_t(d->frame_length) + 1) {
+        out.frame_number = int16_t(n);
+        out.buffer = state->decoded_storage.data();
+        out.offset = 0;
+        out.capacity = out.length = d->frame_length;
+    } else if (!prepare_frame(out, state->decoded_storage, n, d->frame_length)) {
+        state->decoded_zero = false;
+        return 1;
+    }
+    state->decoded_zero = true;
     if (n < 1 || n > d->image.frames) return 1;
+    // Native frames beyond the pixel bytes or the file: no decoder is asked.
+    if (is_native_code(d->ts_code) && !native_frame_readable(*state, d, n)) return 1;
 
     bool delivered = false;
+    state->decoded_zero = false;
     if (state->has_codec && !state->codec.is_coder) {
         // A decoder fills the buffer from its start; give it a fresh view.
         delivered = state->codec.process.decode(handle, &out) == 0;
@@ -248,6 +271,7 @@ int16_t GetDecodedFrame(KernelPrivate *handle, FrameBuffer **frame, int32_t n) {
     }
     if (!delivered) {
         zero_frame(out, state->decoded_storage);
+        state->decoded_zero = true;
         return 1;
     }
     return 0;
