@@ -140,6 +140,7 @@ private:
         // Each level is described once, however many pixel data elements a
         // (hostile) file puts on it.
         std::unordered_map<const ElementNode *, ImageFacts> levels;
+        size_t pieces = 0;
         for (const PixelSource &source : pixels_) {
             const ElementNode *level = source.node->parent;
             auto found = levels.find(level);
@@ -147,6 +148,10 @@ private:
             std::string error;
             if (!attach_pixel_descriptor(source, found->second, file_name_, &error))
                 return fail(source.offset, error);
+            pieces += pixel_descriptor(source.node)->pieces;
+            if (pieces > MAX_PIXEL_PIECES)
+                return fail(source.offset, "pixel data of more than " + std::to_string(MAX_PIXEL_PIECES) +
+                                               " frames and fragments in all");
         }
         return true;
     }

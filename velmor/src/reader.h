@@ -44,6 +44,11 @@ constexpr int MAX_SEQUENCE_DEPTH = 64;
 // few hundred kilobytes can inflate to millions of empty elements; no real
 // object comes near this many.
 constexpr size_t MAX_ELEMENTS = size_t(1) << 22;
+// Pieces (native frames and fragments) of all pixel data descriptors of one
+// read. One real image holds at most 65535; a hostile file could otherwise
+// put a pixel data element claiming 65535 frames into each of thousands of
+// items, at 12 bytes a piece.
+constexpr size_t MAX_PIXEL_PIECES = size_t(1) << 20;
 
 struct ReadResult {
     DicomObject *object = nullptr; // owned by the caller on success

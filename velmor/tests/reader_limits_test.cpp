@@ -186,3 +186,39 @@ TEST(ReaderFragments, OffsetTablesLongerThanFramesCanBeNumberedGiveTheSameFrames
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence of `items` items, each an image of one 1x1 pixel claiming 65535
+// frames: every item's descriptor names 65535 native frames.
+Bytes images_claiming_65535_frames(int items) {
+    Bytes item;
+    item.explicit_text(0x0028, 0x0008, "IS", "65535 ");
+    item.explicit_element(0x0028, 0x0010, "US", reader_test::le16(1));
+    item.explicit_element(0x0028, 0x0011, "US", reader_test::le16(1));
+    item.explicit_element(0x0028, 0x0100, "US", reader_test::le16(8));
+    item.explicit_element(0x7FE0, 0x0010, "OB", {1, 2});
+    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    file.tag(0x0088, 0x0200).text("SQ").u16(0).u32(0xFFFFFFFF);
+    for (int i = 0; i < items; ++i) file.item(uint32_t(item.size())).append(item);
+    file.sequence_end();
+    return file;
+}
+
+TEST(ReaderPixelPieces, PiecesOfAllDescriptorsAreBudgeted) {
+    const int fitting = int(velmor::MAX_PIXEL_PIECES / 65535);
+    {
+        const Bytes file = images_claiming_65535_frames(fitting);
+        velmor::ReadResult result;
+        ASSERT_TRUE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "p.dcm", &result))
+            << result.error;
+        velmor::free_object(result.object);
+    }
+    const Bytes file = images_claiming_65535_frames(fitting + 1);
+    velmor::ReadResult result;
+    EXPECT_FALSE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "p.dcm", &result));
+    EXPECT_EQ(result.object, nullptr);
+    EXPECT_NE(result.error.find("frames and fragments in all"), std::string::npos) << result.error;
+}
+
+}  // namespace
