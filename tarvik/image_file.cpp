@@ -16,6 +16,10 @@ const char MISSING_PHASES[] = "Error: Could not find Number of Phases\n";
 const char MISSING_INTERVALS[] = "Error: Could not find Number of Time Slots\n";
 const char NOT_SUPPORTED[] = "Error: Not supported yet.\n";
 
+// Bounds of the repeated passes of the frames (see write_image_file).
+constexpr uint64_t REPEATED_BYTES_ALWAYS_ALLOWED = uint64_t(1) << 28;
+constexpr uint64_t REPEATS_ALLOWED = 16;
+
 // The value of an index entry when it lies in 1..limit.
 std::optional<uint32_t> in_range(const IndexVector &vector, uint32_t frame, uint32_t limit) {
     auto value = vector.entry(frame);
@@ -228,6 +232,21 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
     }
     if (!order.ok) {
         std::fputs(order.error.c_str(), stderr);
+        return finish(-1);
+    }
+
+    // Reconstructed gated SPECT writes its frames once per energy window. A
+    // window count no camera has (65535 of them over a few frames) would turn
+    // a small file into tens of gigabytes of repeats, so the repeats stop at
+    // 16 passes or a quarter of a gibibyte, whichever is larger.
+    const uint64_t one_pass = uint64_t(order.order.frames.size()) * descriptor.frame_length;
+    const uint64_t planned = one_pass * order.order.repeat;
+    if (order.order.repeat > 1 &&
+        planned > std::max<uint64_t>(REPEATED_BYTES_ALWAYS_ALLOWED, REPEATS_ALLOWED * one_pass)) {
+        std::fprintf(stderr,
+                     "Error: The study's %u energy windows ask for %llu bytes of image data, "
+                     "far more than its frames; the image data file is not written.\n",
+                     order.order.repeat, static_cast<unsigned long long>(planned));
         return finish(-1);
     }
 
