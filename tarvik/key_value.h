@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "nm_records.h"
@@ -41,6 +42,23 @@ struct FrameTallies {
     std::map<int, std::map<TallyKey, FrameTally>> by_rule;
 };
 
+// The elements of the levels and the items of the sequences that keys have
+// looked in, indexed on first use: a header asks for the same elements once
+// per energy window and loop block, and a hostile file may put hundreds of
+// thousands of elements on a level, so each lookup must not walk the level.
+class ElementIndex {
+public:
+    // The first element (group, element) among the children of `level`.
+    const ElementNode *child(const ElementNode *level, uint16_t group, uint16_t element);
+    // Item n (from 1) of a sequence.
+    const ElementNode *item(const ElementNode *sequence, uint32_t n);
+
+private:
+    std::unordered_map<const ElementNode *, std::unordered_map<uint32_t, const ElementNode *>>
+        children_;
+    std::unordered_map<const ElementNode *, std::vector<const ElementNode *>> items_;
+};
+
 // Everything a key value function may read. The records are the run's; a
 // key value function changes none of them, only the two caches of frame
 // scans that the writer keeps for one header.
@@ -53,6 +71,7 @@ struct KeyContext {
     const std::string &header_name;
     StaticImages &static_images;
     FrameTallies &tallies;
+    ElementIndex &elements;
 };
 
 // A key value function: the value text of one key for energy window i and
