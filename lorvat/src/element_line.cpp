@@ -112,6 +112,32 @@ void append_pixel_columns(const ListingContext &context, LineWriter &line,
     }
 }
 
+// The value text of an element, with the level's Pixel Representation found
+// through the context's memo: the library looks for it among the children of
+// the node's parent, so it is handed a copy of the node whose parent holds
+// just that element.
+void append_value_text(const ListingContext &context, const ElementNode *node, char *line,
+                       std::size_t size) {
+    if (!node->parent) {
+        print_element_value(context.app, node, line, size);
+        return;
+    }
+    if (context.sign_level != node->parent) {
+        context.sign_level = node->parent;
+        context.sign_element = nullptr;
+        for (const ElementNode *sibling = node->parent->child; sibling; sibling = sibling->next)
+            if (sibling->group == 0x0028 && sibling->element == 0x0103) {
+                context.sign_element = sibling;
+                break;
+            }
+    }
+    ElementNode level{};
+    level.child = const_cast<ElementNode *>(context.sign_element);
+    ElementNode copy = *node;
+    copy.parent = &level;
+    print_element_value(context.app, &copy, line, size);
+}
+
 }  // namespace
 
 void formatElementLine(const ListingContext &context, const ElementNode *node, char *line,
@@ -141,8 +167,7 @@ void formatElementLine(const ListingContext &context, const ElementNode *node, c
                              *static_cast<const PixelDataDescriptor *>(node->value));
     } else {
         if (field_on(context.switches, FIELD_VALUE_LENGTH)) append_length(writer, node->length);
-        if (field_on(context.switches, FIELD_VALUE))
-            print_element_value(context.app, node, line, size);
+        if (field_on(context.switches, FIELD_VALUE)) append_value_text(context, node, line, size);
     }
     writer.append("  ");
 

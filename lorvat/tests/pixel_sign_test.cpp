@@ -1,0 +1,116 @@
+// "US or SS" values take their sign from the Pixel Representation of their
+// own level, looked up once per level: the listing of a level of many such
+// values stays linear, and every level still gets its own sign.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dicom_writer.h"
+#include "listing.h"
+
+namespace {
+
+using testing_support::DataSetWriter;
+
+class PixelSign : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char version[68] = {0};
+        init_AppData(&app_, "lorvat", "2.3", version);
+        if (InitTagDef(&app_, 0) != 0) GTEST_SKIP() << "tag dictionary not found";
+        loaded_ = true;
+    }
+    void TearDown() override {
+        if (loaded_) DoneTagDef(&app_);
+        done_AppData(&app_);
+    }
+
+    // The listing of a file with these data set bytes.
+    std::string listing(const std::string &data_set) {
+        const std::string path =
+            ::testing::TempDir() + "lorvat_sign_" + std::to_string(getpid()) + ".dcm";
+        const std::string file = testing_support::dicom_file(
+            "", "1.2.840.10008.5.1.4.1.1.20", "1.2.3", "1.2.840.10008.1.2.1", data_set);
+        FILE *out = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(out, nullptr);
+        if (!out) return {};
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+        IOObject io;
+        init_IOObject(&io);
+        EXPECT_EQ(DO_importObjectFromFile(&app_, path.c_str(), &io), 0);
+        std::remove(path.c_str());
+        char *text = nullptr;
+        size_t size = 0;
+        FILE *memory = open_memstream(&text, &size);
+        lorvat::ListingContext context;
+        context.app = &app_;
+        context.io = &io;
+        context.out = memory;
+        lorvat::listObject(context, "-gc -vr -vl -de");
+        std::fclose(memory);
+        std::string result(text, size);
+        std::free(text);
+        DO_closeObject(&io);
+        return result;
+    }
+
+    AppData app_{};
+    bool loaded_ = false;
+};
+
+// Smallest Image Pixel Value 0xFFFF, stored as UN so the dictionary's
+// "US or SS" decides how it reads.
+void smallest_value(DataSetWriter &w) { w.element(0x0028, 0x0106, "UN", DataSetWriter::le16(0xFFFF)); }
+
+TEST_F(PixelSign, EachLevelReadsItsOwnRepresentation) {
+    DataSetWriter items;
+    // Item 1: signed pixels. Item 2: no representation, read unsigned.
+    // Item 3: unsigned pixels.
+    const size_t sequence = items.begin_sequence(0x0008, 0x1140, false);
+    size_t item = items.begin_item(false);
+    items.us(0x0028, 0x0103, {1});
+    smallest_value(items);
+    items.end_item(item, false);
+    item = items.begin_item(false);
+    smallest_value(items);
+    items.end_item(item, false);
+    item = items.begin_item(false);
+    items.us(0x0028, 0x0103, {0});
+    smallest_value(items);
+    items.end_item(item, false);
+    items.end_sequence(sequence, false);
+
+    DataSetWriter top;
+    top.us(0x0028, 0x0103, {1});
+    smallest_value(top);
+    smallest_value(top);
+    const std::string text = listing(items.bytes() + top.bytes());
+    // Sorted: the sequence (0008,1140) comes before the top level's own values.
+    const std::vector<std::string> expected = {"0106  -1", "0106  65535", "0106  65535",
+                                               "0106  -1", "0106  -1"};
+    size_t at = 0;
+    for (const std::string &line : expected) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << line << " after offset " << at
+                                            << " in\n" << text;
+        at = found + line.size();
+    }
+}
+
+TEST_F(PixelSign, AWideLevelOfSignedValuesIsListedWhole) {
+    DataSetWriter w;
+    for (int i = 0; i < 50000; ++i) smallest_value(w);
+    const std::string text = listing(w.bytes());
+    size_t count = 0;
+    for (size_t at = text.find("65535"); at != std::string::npos; at = text.find("65535", at + 1))
+        ++count;
+    EXPECT_EQ(count, 50000u);
+}
+
+}  // namespace
