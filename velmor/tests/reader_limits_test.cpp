@@ -3,6 +3,7 @@
 // and items than the budget allows; the read then fails with a message.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "object_state.h"
@@ -94,6 +95,8 @@ const LimitCase LIMIT_CASES[] = {
      },
      3 + 1 + 20 * 2},
 };
+
+void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
 
 class ReaderElementBudget : public testing::TestWithParam<LimitCase> {};
 
