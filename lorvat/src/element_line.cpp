@@ -118,21 +118,23 @@ void append_pixel_columns(const ListingContext &context, LineWriter &line,
 // just that element.
 void append_value_text(const ListingContext &context, const ElementNode *node, char *line,
                        std::size_t size) {
-    if (!node->parent) {
+    // Items have no value text; nothing to look up for them.
+    if (!node->parent || node->group == 0xFFFE) {
         print_element_value(context.app, node, line, size);
         return;
     }
-    if (context.sign_level != node->parent) {
-        context.sign_level = node->parent;
-        context.sign_element = nullptr;
+    auto found = context.sign_elements.find(node->parent);
+    if (found == context.sign_elements.end()) {
+        const ElementNode *representation = nullptr;
         for (const ElementNode *sibling = node->parent->child; sibling; sibling = sibling->next)
             if (sibling->group == 0x0028 && sibling->element == 0x0103) {
-                context.sign_element = sibling;
+                representation = sibling;
                 break;
             }
+        found = context.sign_elements.emplace(node->parent, representation).first;
     }
     ElementNode level{};
-    level.child = const_cast<ElementNode *>(context.sign_element);
+    level.child = const_cast<ElementNode *>(found->second);
     ElementNode copy = *node;
     copy.parent = &level;
     print_element_value(context.app, &copy, line, size);

@@ -113,4 +113,27 @@ TEST_F(PixelSign, AWideLevelOfSignedValuesIsListedWhole) {
     EXPECT_EQ(count, 50000u);
 }
 
+TEST_F(PixelSign, ManyItemsEachHoldTheirOwnLevel) {
+    // Item after item of one sequence: the listing goes from the sequence's
+    // level to each item's and back, and each level is looked at once.
+    DataSetWriter w;
+    const size_t sequence = w.begin_sequence(0x0008, 0x1140, true);
+    for (int i = 0; i < 20000; ++i) {
+        const size_t item = w.begin_item(true);
+        if (i == 0) w.us(0x0028, 0x0103, {1});
+        smallest_value(w);
+        w.end_item(item, true);
+    }
+    w.end_sequence(sequence, true);
+    const std::string text = listing(w.bytes());
+    size_t negative = 0, positive = 0;
+    for (size_t at = text.find("0106  -1"); at != std::string::npos; at = text.find("0106  -1", at + 1))
+        ++negative;
+    for (size_t at = text.find("0106  65535"); at != std::string::npos;
+         at = text.find("0106  65535", at + 1))
+        ++positive;
+    EXPECT_EQ(negative, 1u);
+    EXPECT_EQ(positive, 19999u);
+}
+
 }  // namespace
