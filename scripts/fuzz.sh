@@ -4,7 +4,7 @@
 # any finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:?fuzz build directory}
+build=$(cd "${1:?fuzz build directory}" && pwd)
 seconds=${2:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,8 +2,6 @@
 // (sorting, every element line, every value text) into /dev/null, with all
 // columns and with some switched off, and each value also printed into a
 // line buffer far too small for it.
-#include <ftw.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "listing.h"
+#include "fuzz_scratch.h"
 #include "velmor.h"
 
 namespace {
@@ -23,16 +22,9 @@ struct Session {
     FILE *sink = nullptr;
 };
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-    return std::remove(path);
-}
 
 Session *session_instance = nullptr;
 
-void remove_directory() {
-    if (session_instance && !session_instance->directory.empty())
-        nftw(session_instance->directory.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS);
-}
 
 // One dictionary, one scratch directory and one sink per fuzzing process.
 Session &session() {
@@ -40,14 +32,11 @@ Session &session() {
         auto *s = new Session;
         init_AppData(&s->app, "listing_fuzz", "1", nullptr);
         if (InitTagDef(&s->app, 0) != 0) std::abort();
-        char pattern[] = "/tmp/listing_fuzz.XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        s->directory = pattern;
+        s->directory = fuzz_support::scratch_directory("listing_fuzz");
         s->input = s->directory + "/input.dcm";
         s->sink = std::fopen("/dev/null", "w");
         if (!s->sink) std::abort();
         session_instance = s;
-        std::atexit(remove_directory);
     }
     return *session_instance;
 }
@@ -65,10 +54,7 @@ void print_small(AppData *app, const ElementNode *level, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Session &s = session();
-    FILE *file = std::fopen(s.input.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!fuzz_support::write_input(s.input, data, size)) return 0;
 
     IOObject io;
     init_IOObject(&io);

@@ -2,8 +2,6 @@
 // conversion step: classification, frame index, frame counts, the Interfile
 // header and the image data file. Outputs go to a scratch directory of this
 // process, removed at exit.
-#include <ftw.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include "image_file.h"
 #include "image_path.h"
 #include "output_file.h"
+#include "fuzz_scratch.h"
 #include "velmor.h"
 #include "velmor_object.h"
 
@@ -33,14 +32,7 @@ struct Session {
 
 Session *session_instance = nullptr;
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-    return std::remove(path);
-}
 
-void remove_directory() {
-    if (session_instance && !session_instance->directory.empty())
-        nftw(session_instance->directory.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS);
-}
 
 Session &session() {
     if (!session_instance) {
@@ -49,14 +41,11 @@ Session &session() {
         if (InitTagDef(&s->app, 0) != 0) std::abort();
         native_LibraryInit(&s->app, nullptr);
         png_LibraryInit(&s->app, nullptr);
-        char pattern[] = "/tmp/convert_fuzz.XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        s->directory = pattern;
+        s->directory = fuzz_support::scratch_directory("convert_fuzz");
         s->input = s->directory + "/input.dcm";
         s->header = s->directory + "/study.hdr";
         s->image = tarvik::make_image_path(s->header).path;
         session_instance = s;
-        std::atexit(remove_directory);
     }
     return *session_instance;
 }
@@ -66,10 +55,7 @@ Session &session() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace tarvik;
     Session &s = session();
-    FILE *file = std::fopen(s.input.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!fuzz_support::write_input(s.input, data, size)) return 0;
 
     IOObject io;
     init_IOObject(&io);

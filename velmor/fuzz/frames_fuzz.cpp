@@ -2,8 +2,6 @@
 // its pixel data decoded by the native codec (and the frame numbers just
 // outside the range asked for too). Every byte of each delivered frame is
 // read, so a frame shorter than its stated length shows up.
-#include <ftw.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "tree.h"
+#include "fuzz_scratch.h"
 #include "velmor.h"
 
 namespace {
@@ -24,26 +23,16 @@ struct Session {
 
 Session *session_instance = nullptr;
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-    return std::remove(path);
-}
 
-void remove_directory() {
-    if (session_instance && !session_instance->directory.empty())
-        nftw(session_instance->directory.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS);
-}
 
 Session &session() {
     if (!session_instance) {
         auto *s = new Session;
         init_AppData(&s->app, "frames_fuzz", "1", nullptr);
         native_LibraryInit(&s->app, nullptr);
-        char pattern[] = "/tmp/frames_fuzz.XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        s->directory = pattern;
+        s->directory = fuzz_support::scratch_directory("frames_fuzz");
         s->input = s->directory + "/input.dcm";
         session_instance = s;
-        std::atexit(remove_directory);
     }
     return *session_instance;
 }
@@ -71,10 +60,7 @@ void decode_every_frame(AppData *app, IOObject *io) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Session &s = session();
-    FILE *file = std::fopen(s.input.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!fuzz_support::write_input(s.input, data, size)) return 0;
 
     IOObject io;
     init_IOObject(&io);
