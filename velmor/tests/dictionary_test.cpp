@@ -91,6 +91,17 @@ struct Expected {
     const char *name;
 };
 
+// The lookups of one tag give the expected entry.
+void expect_entry(AppData *app, const Expected &expected) {
+    SCOPED_TRACE(testing::Message() << std::hex << expected.tag);
+    const Lookup found = look_up(app, expected.tag);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.vr, expected.vr);
+    EXPECT_EQ(found.vr_text, expected.vr_text);
+    EXPECT_EQ(found.vm, expected.vm);
+    EXPECT_EQ(found.name, expected.name);
+}
+
 // Facts of the standard's data dictionary, typed from it.
 TEST_F(TagDictionary, KnownTagsGiveTheStandardsVrVmAndName) {
     const Expected table[] = {
@@ -161,13 +172,8 @@ TEST_F(TagDictionary, KnownTagsGiveTheStandardsVrVmAndName) {
         {0x0072006D, VR_OB, "UN", 1, "Selector UN Value"},
     };
     for (const Expected &expected : table) {
+        expect_entry(&app, expected);
         SCOPED_TRACE(testing::Message() << std::hex << expected.tag);
-        const Lookup found = look_up(&app, expected.tag);
-        EXPECT_EQ(found.status, 0);
-        EXPECT_EQ(found.vr, expected.vr);
-        EXPECT_EQ(found.vr_text, expected.vr_text);
-        EXPECT_EQ(found.vm, expected.vm);
-        EXPECT_EQ(found.name, expected.name);
         int32_t vr = 99;
         EXPECT_EQ(getVR(&app, expected.tag, &vr), 0);
         EXPECT_EQ(vr, expected.vr);
@@ -205,15 +211,7 @@ TEST_F(TagDictionary, RepeatingGroupsResolveForEvenGroupsOnly) {
         {0x60010010, VR_LO, "LO", 1, "Private Creator"},
         {0x50010010, VR_LO, "LO", 1, "Private Creator"},
     };
-    for (const Expected &expected : table) {
-        SCOPED_TRACE(testing::Message() << std::hex << expected.tag);
-        const Lookup found = look_up(&app, expected.tag);
-        EXPECT_EQ(found.status, 0);
-        EXPECT_EQ(found.vr, expected.vr);
-        EXPECT_EQ(found.vr_text, expected.vr_text);
-        EXPECT_EQ(found.vm, expected.vm);
-        EXPECT_EQ(found.name, expected.name);
-    }
+    for (const Expected &expected : table) expect_entry(&app, expected);
     // The pixel data of the image is not a variable-pixel-data repeat.
     EXPECT_EQ(look_up(&app, 0x7FE00010).vr, VR_OW_OR_OB);
     EXPECT_EQ(look_up(&app, 0x7FE00010).name, "Pixel Data");
@@ -235,15 +233,7 @@ TEST_F(TagDictionary, GroupLengthsPrivateCreatorsAndUnknownTags) {
         {0x00290011, VR_LO, "LO", 1, "Private Creator"},
         {0x7FE100FF, VR_LO, "LO", 1, "Private Creator"},
     };
-    for (const Expected &expected : known) {
-        SCOPED_TRACE(testing::Message() << std::hex << expected.tag);
-        const Lookup found = look_up(&app, expected.tag);
-        EXPECT_EQ(found.status, 0);
-        EXPECT_EQ(found.vr, expected.vr);
-        EXPECT_EQ(found.vr_text, expected.vr_text);
-        EXPECT_EQ(found.vm, expected.vm);
-        EXPECT_EQ(found.name, expected.name);
-    }
+    for (const Expected &expected : known) expect_entry(&app, expected);
     struct Unknown {
         uint32_t tag;
         const char *name;
