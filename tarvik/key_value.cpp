@@ -158,6 +158,21 @@ const FrameTally &frame_tally(const KeyContext &c, int rule, uint32_t frames,
     return found == made->second.end() ? none : found->second;
 }
 
+const FrameTally &selected_detector_gate_tally(const KeyContext &c, uint32_t i, uint32_t j) {
+    // Its own rule id: no section's rules use 0.
+    constexpr int kSelectedDetectorGates = 0;
+    const NmFrameIndex &index = c.index;
+    const uint32_t frames =
+        frames_with_entries(index, {&index.energy_window, &index.rr_interval, &index.detector});
+    return frame_tally(
+        c, kSelectedDetectorGates, frames,
+        [&](uint32_t n) -> std::optional<TallyKey> {
+            if (!index.detector.matches(n, index.selected_detector)) return std::nullopt;
+            return TallyKey{*index.energy_window.entry(n), *index.rr_interval.entry(n)};
+        },
+        {i, j});
+}
+
 std::optional<double> scan_decimal_number(const std::string &text) {
     size_t at = 0;
     auto digit = [&](size_t k) {

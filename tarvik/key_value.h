@@ -139,6 +139,10 @@ const FrameTally &frame_tally(const KeyContext &c, int rule, uint32_t frames,
                               const std::function<std::optional<TallyKey>(uint32_t)> &group_of,
                               TallyKey wanted);
 
+// Frames of the selected detector in energy window i and R-R interval j: a
+// gated study's time window, an acquired gated SPECT study's gate.
+const FrameTally &selected_detector_gate_tally(const KeyContext &c, uint32_t i, uint32_t j);
+
 // A decimal number in a value text ("40.8", "-3", "1e2"): leading blanks
 // skipped, reading stops at the first character that cannot continue it.
 std::optional<double> scan_decimal_number(const std::string &text);

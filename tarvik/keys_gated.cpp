@@ -10,23 +10,6 @@
 namespace tarvik {
 namespace {
 
-constexpr int RULE_RR_INTERVAL = 2;
-
-// Frames of time window j in energy window i: that window, that R-R
-// interval and the selected detector.
-const FrameTally &window_tally(const KeyContext &c, uint32_t i, uint32_t j) {
-    const NmFrameIndex &index = c.index;
-    const uint32_t frames =
-        frames_with_entries(index, {&index.energy_window, &index.rr_interval, &index.detector});
-    return frame_tally(
-        c, RULE_RR_INTERVAL, frames,
-        [&](uint32_t n) -> std::optional<TallyKey> {
-            if (!index.detector.matches(n, index.selected_detector)) return std::nullopt;
-            return TallyKey{*index.energy_window.entry(n), *index.rr_interval.entry(n)};
-        },
-        {i, j});
-}
-
 // An element of item 1 of the Data Information Sequence of time window j.
 std::optional<std::string> timing_text(const KeyContext &c, uint32_t j, uint16_t group,
                                        uint16_t element) {
@@ -45,13 +28,13 @@ std::string timing_seconds(const KeyContext &c, uint32_t j, uint16_t element) {
 }
 
 std::string images_in_window(const KeyContext &c, uint32_t i, uint32_t j) {
-    return decimal(int64_t(window_tally(c, i, j).frames));
+    return decimal(int64_t(selected_detector_gate_tally(c, i, j).frames));
 }
 
 std::string window_maximum(const KeyContext &c, uint32_t i, uint32_t j) {
     SampleSign sign = pixel_representation(c);
     if (!sign.present) return std::string();
-    const FrameTally &tally = window_tally(c, i, j);
+    const FrameTally &tally = selected_detector_gate_tally(c, i, j);
     return decimal(sign.is_signed ? tally.max_signed : tally.max_unsigned);
 }
 

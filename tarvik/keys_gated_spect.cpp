@@ -42,17 +42,7 @@ const FrameTally &gate_images(const KeyContext &c, uint32_t i, uint32_t j) {
 // detector (every projection). Reconstructed: frames of R-R interval j.
 const FrameTally &gate_frames(const KeyContext &c, uint32_t i, uint32_t j) {
     const NmFrameIndex &index = c.index;
-    if (acquired(c)) {
-        const uint32_t frames =
-            frames_with_entries(index, {&index.energy_window, &index.rr_interval, &index.detector});
-        return frame_tally(
-            c, RULE_GATE_FRAMES, frames,
-            [&](uint32_t n) -> std::optional<TallyKey> {
-                if (!index.detector.matches(n, index.selected_detector)) return std::nullopt;
-                return TallyKey{*index.energy_window.entry(n), *index.rr_interval.entry(n)};
-            },
-            {i, j});
-    }
+    if (acquired(c)) return selected_detector_gate_tally(c, i, j);
     return frame_tally(
         c, RULE_GATE_FRAMES, frames_with_entries(index, {&index.rr_interval}),
         [&](uint32_t n) -> std::optional<TallyKey> {
