@@ -5,7 +5,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev googletest zlib1g-dev libpng-dev tcl8.6 tcl8.6-dev
   python3 python3-pydicom python3-numpy python3-pil
-  dcmtk dicom3tools medcon netpbm time bc
+  dcmtk dicom3tools medcon netpbm time bc libgdcm3.0
 )
 missing=()
 for p in "${packages[@]}"; do

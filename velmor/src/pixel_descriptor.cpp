@@ -41,11 +41,30 @@ uint16_t number_of_frames(const ElementNode *level) {
     return uint16_t(std::min<long>(frames, std::numeric_limits<uint16_t>::max()));
 }
 
+// True when the basic offset table can be believed: one entry per frame,
+// starting at 0, rising strictly, and every entry the start of a fragment's
+// item. Devices write tables that miss the item starts by a few bytes; used
+// as they stand, frames would show their successors' pixels.
+bool offset_table_is_sound(const PixelSource &source, uint16_t frames) {
+    const std::vector<uint32_t> &table = source.offset_table;
+    if (table.size() != frames || table.front() != 0) return false;
+    size_t fragment = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i > 0 && table[i] <= table[i - 1]) return false;
+        // Both lists rise, so one walk over the fragments checks every entry.
+        while (fragment < source.fragments.size() && source.fragments[fragment].item_offset < table[i])
+            ++fragment;
+        if (fragment == source.fragments.size() || source.fragments[fragment].item_offset != table[i])
+            return false;
+    }
+    return true;
+}
+
 // Frame numbers of the fragments of encapsulated pixel data (see the header).
 std::vector<uint16_t> fragment_frames(const PixelSource &source, uint16_t frames) {
     const size_t count = source.fragments.size();
     std::vector<uint16_t> numbers(count, 1);
-    if (!source.offset_table.empty()) {
+    if (!source.offset_table.empty() && offset_table_is_sound(source, frames)) {
         // A fragment belongs to the last frame whose offset is at or before it.
         size_t frame = 0;
         for (size_t i = 0; i < count; ++i) {

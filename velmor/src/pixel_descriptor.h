@@ -12,7 +12,8 @@
 //   table) and length of the whole encapsulated value up to and including
 //   its sequence delimiter, so a writer can copy it verbatim; one piece per
 //   fragment (item header excluded). Fragment frame numbers come from the
-//   basic offset table when it has entries; otherwise from the count when
+//   basic offset table when it holds one entry per frame, starts at 0, rises
+//   strictly and names only item starts; otherwise from the count when
 //   there are as many fragments as frames (one each) or one frame (all in
 //   frame 1); otherwise a fragment that starts with a JPEG or JPEG 2000 start
 //   marker starts the next frame, and when those starts do not number the

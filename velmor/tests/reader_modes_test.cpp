@@ -606,10 +606,34 @@ const EncapsulatedCase ENCAPSULATED_CASES[] = {
     {"SingleFrameManyFragments", {}, {4, 6}, {true, false}, "1 ", {1, 1}},
     {"StartMarkers", {}, {4, 6, 8, 2}, {true, false, true, false}, "2 ", {1, 1, 2, 2}},
     {"NoRuleFits", {}, {4, 6, 8}, {false, false, false}, "2 ", {1, 2, 2}},
+    // Tables that miss the item starts, hold more entries than frames, do not
+    // start at 0 or do not rise are not believed: one fragment per frame when
+    // the counts match, else the fragments that start an image.
+    {"TableOffByOneByte", {0, 19}, {10, 6}, {false, false}, "2 ", {1, 2}},
+    {"TableOffByOneWithStartMarkers", {0, 33}, {10, 6, 4}, {true, false, true}, "2 ", {1, 1, 2}},
+    {"TableWithAnEntryMoreThanFrames", {0, 18, 32}, {10, 6, 4}, {true, false, true}, "2 ", {1, 1, 2}},
+    {"TableNotStartingAtZero", {18, 32}, {10, 6, 4}, {true, true, false}, "2 ", {1, 2, 2}},
+    {"TableNotRising", {0, 0}, {10, 6}, {false, false}, "2 ", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fragments, ReaderEncapsulated, testing::ValuesIn(ENCAPSULATED_CASES),
                          [](const testing::TestParamInfo<EncapsulatedCase> &info) { return std::string(info.param.name); });
+
+// A real XA study whose basic offset table holds 5 entries for 4 frames, each
+// a few bytes past its item start: each frame gets its own fragment.
+TEST_F(ReaderModes, RealOffsetTableThatMissesTheItemStartsIsNotBelieved) {
+    const char *path = "/usr/share/doc/libgdcm3.0/examples/00191113.dcm";
+    if (access(path, R_OK) != 0) GTEST_SKIP() << path << " is absent (Debian package libgdcm3.0)";
+    ASSERT_EQ(DO_importObjectFromFile(&app_, path, &io_), 0);
+    const auto *d = velmor::pixel_descriptor(top(0x7FE0, 0x0010));
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->pieces, 4);
+    const uint32_t lengths[] = {79970, 81564, 81694, 81511};  // the last one odd, as the device wrote it
+    for (uint16_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(d->piece[i].frame, i + 1) << i;
+        EXPECT_EQ(d->piece[i].length, lengths[i]) << i;
+    }
+}
 
 TEST_F(ReaderModes, PixelDataInsideAnItemIsDescribedFromThatItem) {
     Bytes icon;
