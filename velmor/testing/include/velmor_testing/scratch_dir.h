@@ -1,0 +1,32 @@
+// A fresh directory for one test, made under $TMPDIR (else /tmp) and removed
+// with everything in it at the end. Only the directory it made is ever removed.
+#pragma once
+
+#include <string>
+
+namespace velmor_testing {
+
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string &prefix = "velmor");
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    ScratchDir(ScratchDir &&other) noexcept;
+    ScratchDir &operator=(ScratchDir &&other) noexcept;
+
+    // False when no directory could be made: path() is then empty, and a test
+    // should fail with a message rather than write anywhere else.
+    bool ok() const { return !path_.empty(); }
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    void remove();
+    std::string path_;
+};
+
+// The directory scratch directories are made in: $TMPDIR when set, else /tmp.
+std::string temporary_root();
+
+}  // namespace velmor_testing
