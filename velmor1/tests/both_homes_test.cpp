@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <string>
 
-#include "test_support.h"
+#include "velmor_testing/environment.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/scoped_env.h"
+#include "velmor_testing/scratch_dir.h"
 #include "velmor1.h"
 
-using velmor1_test::ScopedEnv;
-using velmor1_test::TempDir;
-using velmor1_test::write_file;
+using velmor_testing::ScopedEnv;
+using velmor_testing::ScratchDir;
+using velmor_testing::write_file;
 
 namespace {
 
@@ -49,14 +52,13 @@ TEST_P(BothHomes, CodecMapAndLoader) {
         "init_DynamicCodecLibraries");
     ASSERT_TRUE(init_map && load_map && name_for_uid && free_map && loader);
 
-    const char *binary_dir = std::getenv("VELMOR_BINARY_DIR");
-    if (!binary_dir) GTEST_SKIP() << "VELMOR_BINARY_DIR is not set";
-    TempDir user;
+    const std::string binary_dir = velmor_testing::binary_dir();
+    ScratchDir user;
     const std::string word = "velmor1_home_" + std::to_string(getpid()) + "_" +
                              std::to_string(reinterpret_cast<uintptr_t>(handle_) % 100000);
     write_file(user.file("usrcodec.map"), "9.9.9 homecodec " + word + " x\n");
-    const std::string plugin = std::string(binary_dir) + "/plugins/lib" + word + ".so";
-    std::filesystem::create_directories(std::string(binary_dir) + "/plugins");
+    const std::string plugin = binary_dir + "/plugins/lib" + word + ".so";
+    std::filesystem::create_directories(binary_dir + "/plugins");
     std::filesystem::copy_file(std::string(VELMOR1_TEST_PLUGIN_DIR) + "/libvelmor1_testcodec.so",
                                plugin, std::filesystem::copy_options::overwrite_existing);
 
@@ -91,7 +93,7 @@ TEST_P(BothHomes, DirectoryWalk) {
     auto mask = get<int32_t (*)(char *, const char *, char **, char)>("nextfilemask");
     ASSERT_TRUE(concat && open && next && close && mask);
 
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("b.DCM"), "x");
     write_file(dir.file("a"), "x");
     std::string list = ".*";

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "velmor_testing/environment.h"
+#include "velmor_testing/scoped_env.h"
+#include "velmor_testing/scratch_dir.h"
 #include "velmor1.h"
 
-using velmor1_test::ScopedCwd;
-using velmor1_test::ScopedEnv;
-using velmor1_test::TempDir;
+using velmor_testing::ScopedCwd;
+using velmor_testing::ScopedEnv;
+using velmor_testing::ScratchDir;
 
 namespace {
 
@@ -152,11 +154,10 @@ std::string install_copy(const std::string &directory, const std::string &word) 
 }
 
 TEST(LoaderRuns, FindsPluginsInTheBuildPluginDirectoryWithoutVariables) {
-    const char *binary_dir = std::getenv("VELMOR_BINARY_DIR");
-    if (!binary_dir) GTEST_SKIP() << "VELMOR_BINARY_DIR is not set";
+    const std::string binary_dir = velmor_testing::binary_dir();
     ScopedEnv env("VELMOR_USER_CODEC_PATH", std::nullopt);
     const std::string word = "velmor1_buildtree_" + std::to_string(getpid());
-    const std::string copy = install_copy(std::string(binary_dir) + "/plugins", word);
+    const std::string copy = install_copy(binary_dir + "/plugins", word);
     App app;
     CodecMap map;
     initCodecMap(&map);
@@ -170,7 +171,7 @@ TEST(LoaderRuns, FindsPluginsInTheBuildPluginDirectoryWithoutVariables) {
 
 TEST(LoaderRuns, NeverLoadsFromTheWorkingDirectory) {
     ScopedEnv env("VELMOR_USER_CODEC_PATH", std::nullopt);
-    TempDir work;
+    ScratchDir work;
     const std::string word = "velmor1_workdir";
     install_copy(work.path(), word);
     std::filesystem::copy_file(work.file("lib" + word + ".so"), work.file(word + ".so"));

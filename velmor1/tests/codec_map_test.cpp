@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/scoped_env.h"
+#include "velmor_testing/scratch_dir.h"
 #include "velmor1.h"
 
-using velmor1_test::ScopedCwd;
-using velmor1_test::ScopedEnv;
-using velmor1_test::TempDir;
-using velmor1_test::write_file;
+using velmor_testing::ScopedCwd;
+using velmor_testing::ScopedEnv;
+using velmor_testing::ScratchDir;
+using velmor_testing::write_file;
 
 namespace {
 
@@ -42,7 +44,7 @@ class MapFile : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(MapFile, ReadsEntriesUpToTheFirstShortLine) {
     const FileCase &c = GetParam();
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("test.map"), c.content);
     Map map;
     EXPECT_EQ(loadCodecMapFile(&map.map, dir.file("test.map").c_str()), c.result);
@@ -100,9 +102,9 @@ TEST(MapLookups, IgnoreCaseAndTakeTheFirstMatch) {
 }
 
 struct MapDirs {
-    TempDir definitions;
-    TempDir user;
-    TempDir work;
+    ScratchDir definitions;
+    ScratchDir user;
+    ScratchDir work;
     MapDirs() {
         write_file(definitions.file("defcodec.map"),
                    "# default\n1.2.840.10008.1.2 native builtin x\n9.9 default-codec lib y\n");
@@ -135,7 +137,7 @@ TEST(LoadCodecMap, WithoutTheUserVariableTheWorkingDirectoryMapIsRead) {
 
 TEST(LoadCodecMap, DefinitionDirectoryWithoutDefaultMapGivesTwoButReadsTheUserMap) {
     MapDirs dirs;
-    TempDir empty;
+    ScratchDir empty;
     ScopedEnv def("VELMOR_DEF_PATH", empty.path());
     ScopedEnv user("VELMOR_USER_CODEC_PATH", dirs.user.path());
     Map map;
@@ -144,7 +146,7 @@ TEST(LoadCodecMap, DefinitionDirectoryWithoutDefaultMapGivesTwoButReadsTheUserMa
 }
 
 TEST(LoadCodecMap, WithoutVariablesTheShippedDefaultMapIsFound) {
-    TempDir work;
+    ScratchDir work;
     ScopedEnv def("VELMOR_DEF_PATH", std::nullopt);
     ScopedEnv user("VELMOR_USER_CODEC_PATH", std::nullopt);
     ScopedCwd cwd(work.path());

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/scratch_dir.h"
 #include "velmor1.h"
 
-using velmor1_test::TempDir;
-using velmor1_test::write_file;
+using velmor_testing::ScratchDir;
+using velmor_testing::write_file;
 
 namespace {
 
 struct Tree {
-    TempDir dir;
+    ScratchDir dir;
     Tree() {
         for (const char *name : {"a.dcm", "B.DCM", "noext", "c.gif", "D.GIF", "e.gif.gif", "f.gifx",
                                  "g.dcm.bak"}) {
@@ -93,7 +94,7 @@ TEST(DirectoryWalk, AttributesMarkDirectories) {
 }
 
 TEST(DirectoryWalk, OnlySubdirectories) {
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directory(dir.file("one"));
     std::filesystem::create_directory(dir.file("two"));
     std::string path = dir.path();

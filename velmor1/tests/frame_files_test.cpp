@@ -5,18 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "test_support.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/scratch_dir.h"
 #include "velmor1.h"
 
-using velmor1_test::read_file;
-using velmor1_test::TempDir;
-using velmor1_test::write_file;
+using velmor_testing::read_file;
+using velmor_testing::ScratchDir;
+using velmor_testing::write_file;
 
 namespace {
 
@@ -47,7 +49,7 @@ std::vector<uint8_t> samples16(std::initializer_list<uint16_t> values) {
 }
 
 TEST(PgmFrame, EightBitFileLayout) {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<uint8_t> bytes = {0xEE, 1, 2, 3, 4, 5, 6};  // one byte before the frame
     const ImageDescription image = image_of(2, 3, 8);
     const FrameBuffer frame = frame_of(bytes, 1);
@@ -57,7 +59,7 @@ TEST(PgmFrame, EightBitFileLayout) {
 }
 
 TEST(PgmFrame, SixteenBitSamplesLeastSignificantByteFirst) {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<uint8_t> bytes = samples16({0x0102, 0x0FFF});
     ImageDescription image = image_of(1, 2, 16);
     image.bits_stored = 12;
@@ -67,7 +69,7 @@ TEST(PgmFrame, SixteenBitSamplesLeastSignificantByteFirst) {
 }
 
 TEST(PgmFrame, RoundTripsEightAndSixteenBitFrames) {
-    TempDir dir;
+    ScratchDir dir;
     for (const uint16_t bits : {8, 16}) {
         const ImageDescription image = image_of(3, 5, bits);
         std::vector<uint8_t> original(3 * 5 * (bits / 8));
@@ -85,7 +87,7 @@ TEST(PgmFrame, RoundTripsEightAndSixteenBitFrames) {
 }
 
 TEST(PgmFrame, RefusesFramesWithoutAPgmForm) {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<uint8_t> bytes(64, 7);
     struct Case {
         ImageDescription image;
@@ -118,7 +120,7 @@ class PgmRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(PgmRead, ChecksHeaderAndReadsSamples) {
     const ReadCase &c = GetParam();
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("in.pgm"), c.file);
     const ImageDescription image = image_of(c.rows, c.columns, c.bits_allocated);
     const size_t bytes_per_sample = (c.bits_allocated - 1u) / 8u + 1u;
@@ -157,14 +159,14 @@ TEST(PgmRead, MissingFileAndShortFrame) {
     std::vector<uint8_t> bytes(4);
     FrameBuffer frame = frame_of(bytes);
     EXPECT_EQ(loadFrameFromPGMFile(&image, &frame, "/nonexistent/in.pgm"), -2);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("in.pgm"), std::string("P5\n2 2\n255\n\x01\x02\x03\x04"));
     frame.length = 3;  // a frame that cannot hold the samples is never overrun
     EXPECT_LT(loadFrameFromPGMFile(&image, &frame, dir.file("in.pgm").c_str()), 0);
 }
 
 TEST(PgmStreams, CopyRowsWithOptionalSwap) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string raw = std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8);  // 2 rows of 2
     write_file(dir.file("in.raw"), raw);
     std::vector<uint8_t> row(4);
@@ -203,7 +205,7 @@ TEST(PgmStreams, CopyRowsWithOptionalSwap) {
 }
 
 TEST(CodedFrames, SaveAndLoadBack) {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<uint8_t> coded = {9, 8, 7, 6, 5};
     FrameBuffer frame = frame_of(coded);
     ASSERT_EQ(saveCodedFrameInFile(&frame, dir.file("frame.bin").c_str()), 0);
@@ -224,7 +226,7 @@ TEST(CodedFrames, SaveAndLoadBack) {
 }
 
 TEST(CodedFrames, EmptyAndMissingFiles) {
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("empty.bin"), "");
     CodedFragment fragment{};
     uint8_t stale = 0;
@@ -239,7 +241,7 @@ TEST(CodedFrames, EmptyAndMissingFiles) {
 }
 
 TEST(CodedFrames, PathsThatAreNoRegularFiles) {
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
     for (const std::string name : {"sub", "pipe"}) {

@@ -3,14 +3,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
-#include "test_support.h"
+#include "velmor_testing/environment.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/scratch_dir.h"
 #include "velmor1.h"
 
-using velmor1_test::TempDir;
-using velmor1_test::write_file;
+using velmor_testing::ScratchDir;
+using velmor_testing::write_file;
 
 namespace {
 
@@ -25,17 +28,11 @@ struct Facts {
 
 // What pydicom reads from the file (velmor1/tests/tools/pixel_facts.py).
 bool pydicom_facts(const std::string &path, Facts *facts) {
-    const char *python = std::getenv("VELMOR_PYTHON");
-    const char *source = std::getenv("VELMOR_SOURCE_DIR");
-    if (!python || !source) return false;
-    const std::string command = std::string(python) + " " + source +
-                                "/velmor1/tests/tools/pixel_facts.py '" + path + "'";
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    if (pclose(pipe) != 0) return false;
+    const velmor_testing::RunResult run = velmor_testing::run_program(
+        velmor_testing::python(),
+        {velmor_testing::source_dir() + "/velmor1/tests/tools/pixel_facts.py", path});
+    if (run.status != 0) return false;
+    const std::string &output = run.out;
     if (output.rfind("none", 0) == 0) return true;
     std::istringstream in(output);
     facts->has_pixels = true;
@@ -59,9 +56,8 @@ class RealFile : public ::testing::TestWithParam<const char *> {};
 TEST_P(RealFile, DescriptorAndLengthAgreeWithPydicom) {
     std::string path = GetParam();
     if (path.rfind("sample:", 0) == 0) {
-        const char *samples = std::getenv("VELMOR_SAMPLE_DIR");
-        if (!samples) GTEST_SKIP() << "VELMOR_SAMPLE_DIR is not set";
-        path = std::string(samples) + "/" + path.substr(7);
+        VELMOR_SKIP_WITHOUT_SAMPLES();
+        path = velmor_testing::sample_dir() + "/" + path.substr(7);
     } else {
         path = std::string(kPydicomFiles) + "/" + path;
     }
@@ -99,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RealFile,
                                            "rtplan.dcm", "sample:dicom/nm/NM-MONO2-16-13x-heart.dcm"));
 
 TEST(PixelData, FileThatIsNoDicomGivesMinusOne) {
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("text.dcm"), "this is not a DICOM file at all");
     App app;
     EXPECT_EQ(getDCMFileImageDataLength(&app.app, dir.file("text.dcm").c_str()), -1);

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -22,6 +26,7 @@ ScratchDir::ScratchDir(const std::string &prefix) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data())) path_ = name.data();
+    else ADD_FAILURE() << "cannot make a scratch directory " << pattern << ": " << std::strerror(errno);
 }
 
 ScratchDir::ScratchDir(ScratchDir &&other) noexcept : path_(std::move(other.path_)) {

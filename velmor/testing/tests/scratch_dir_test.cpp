@@ -1,5 +1,6 @@
 // The scratch directory: made under TMPDIR, removed whole even when a test
 // left it read-only, and nothing outside it is ever touched.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,9 +67,17 @@ TEST(ScratchDir, WithoutATemporaryDirectoryMakesAndRemovesNothing) {
     ASSERT_TRUE(write_file(outer.file("bystander"), "x"));
     {
         ScopedEnv tmpdir("TMPDIR", outer.file("missing"));
-        ScratchDir failed;
-        EXPECT_FALSE(failed.ok());
-        EXPECT_EQ(failed.path(), "");
+        static bool made;
+        static std::string path;
+        EXPECT_NONFATAL_FAILURE(
+            {
+                ScratchDir failed;
+                made = failed.ok();
+                path = failed.path();
+            },
+            "cannot make a scratch directory");
+        EXPECT_FALSE(made);
+        EXPECT_EQ(path, "");
     }
     EXPECT_TRUE(file_exists(outer.file("bystander")));
     EXPECT_TRUE(file_exists(outer.path()));

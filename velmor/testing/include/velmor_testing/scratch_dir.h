@@ -15,8 +15,8 @@ public:
     ScratchDir(ScratchDir &&other) noexcept;
     ScratchDir &operator=(ScratchDir &&other) noexcept;
 
-    // False when no directory could be made: path() is then empty, and a test
-    // should fail with a message rather than write anywhere else.
+    // False when no directory could be made: path() is then empty, and the
+    // running test has been marked failed with the reason.
     bool ok() const { return !path_.empty(); }
     const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
