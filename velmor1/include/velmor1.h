@@ -29,6 +29,10 @@ extern "C" {
 /* ------------------------------------------------------------------------ */
 /* Option strings                                                            */
 /* ------------------------------------------------------------------------ */
+/* The core library's codec-map code defines the same record under the same
+ * guard. */
+#ifndef VELMOR_OPTS_RECORD
+#define VELMOR_OPTS_RECORD
 #define OPTS_MAX_SEPARATORS 10
 #define OPTS_MAX_LETTERS 100
 
@@ -63,6 +67,7 @@ enum {
     OPTS_NO_MEMORY = -100,
     OPTS_EMPTY_STRING = -101
 };
+#endif /* VELMOR_OPTS_RECORD */
 
 /* The table's address on success (as an integer wide enough for it), or a
  * negative code. */

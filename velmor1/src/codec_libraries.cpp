@@ -5,19 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "shared/shared.h"
+#include "codec_libraries.h"
+#include "text_compare.h"
+#include "velmor1.h"
 
-using namespace velmor_shared;
+using namespace velmor_codec_map;
 
 namespace {
-
-char *copy_text(const char *text) {
-    const char *source = text ? text : "";
-    const size_t length = std::strlen(source);
-    char *copy = static_cast<char *>(std::malloc(length + 1));
-    if (copy) std::memcpy(copy, source, length + 1);
-    return copy;
-}
 
 // Fixed-size name fields need not be terminated when full.
 bool field_equals(const char *field, size_t size, const char *text) {
@@ -83,8 +77,8 @@ VELMOR_EXPORT void freeDynLibList(DynLibList *list) {
 VELMOR_EXPORT int32_t addDynLibToList(DynLibList *list, const char *first, const char *second) {
     if (!list) return -1;
     const size_t grown_count = static_cast<size_t>(list->count) + 1;
-    char *first_copy = copy_text(first);
-    char *second_copy = copy_text(second);
+    char *first_copy = malloc_copy(first);
+    char *second_copy = malloc_copy(second);
     if (!first_copy || !second_copy) {
         std::free(first_copy);
         std::free(second_copy);

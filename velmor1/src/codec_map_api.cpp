@@ -1,8 +1,9 @@
 // The exported codec-map functions that only velmor1 offers (the core
-// library shares the others, see shared/codec_map.cpp).
-#include "shared/shared.h"
+// library shares the others, see the core's codec_map/codec_map.cpp).
+#include "codec_map.h"
+#include "velmor1.h"
 
-using namespace velmor_shared;
+using namespace velmor_codec_map;
 
 extern "C" {
 

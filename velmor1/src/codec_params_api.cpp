@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shared/shared.h"
+#include "codec_params.h"
+#include "option_table.h"
+#include "velmor1.h"
 
-using namespace velmor_shared;
+using namespace velmor_codec_map;
 
 extern "C" {
 

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "shared/shared.h"
+#include "option_table.h"
+#include "velmor1.h"
 
-using namespace velmor_shared;
+using namespace velmor_codec_map;
 
 extern "C" {
 

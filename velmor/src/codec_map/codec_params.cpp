@@ -4,9 +4,13 @@
 #include <climits>
 #include <cstdlib>
 
-#include "shared.h"
+#include "codec_params.h"
 
-namespace velmor_shared {
+#include "codec_libraries.h"
+#include "option_table.h"
+#include "text_compare.h"
+
+namespace velmor_codec_map {
 namespace {
 
 enum class NumberRead { number, empty, not_a_number };
@@ -91,4 +95,4 @@ int32_t pass_parameters_to_codec(AppData *app, const char *codec, const char *pa
     return 0;
 }
 
-}  // namespace velmor_shared
+}  // namespace velmor_codec_map

@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "shared.h"
+#include "codec_libraries.h"
+#include "codec_map.h"
+#include "codec_params.h"
+#include "text_compare.h"
+#include "velmor.h"
 
 #ifndef VELMOR_BUILD_PLUGIN_DIR
 #define VELMOR_BUILD_PLUGIN_DIR ""
@@ -27,7 +31,7 @@
 #define VELMOR_INSTALL_LIB_DIR ""
 #endif
 
-namespace velmor_shared {
+namespace velmor_codec_map {
 namespace {
 
 using LibraryInitFunction = int16_t (*)(AppData *, const char *);
@@ -175,35 +179,9 @@ int32_t load_plugin(AppData *app, const char *word, const char *parameters,
 }
 
 }  // namespace
+}  // namespace velmor_codec_map
 
-int32_t library_position(const AppData *app, const char *library) {
-    if (!app || !library || !app->codec_libraries) return 0;
-    for (uint16_t i = 0; i < app->codec_library_count; ++i) {
-        const CodecLibraryDescriptor *descriptor = app->codec_libraries[i];
-        if (!descriptor) continue;
-        const std::string name(descriptor->name, strnlen(descriptor->name, sizeof descriptor->name));
-        if (equal_ignoring_case(name.c_str(), library)) return i + 1;
-    }
-    return 0;
-}
-
-void *dyn_lib_function(const char *library, const char *function, void **handle_out) {
-    if (handle_out) *handle_out = nullptr;
-    if (!library || !function) return nullptr;
-    void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return nullptr;
-    void *address = dlsym(handle, function);
-    if (!address) {
-        dlclose(handle);
-        return nullptr;
-    }
-    if (handle_out) *handle_out = handle;
-    return address;
-}
-
-}  // namespace velmor_shared
-
-using namespace velmor_shared;
+using namespace velmor_codec_map;
 
 extern "C" VELMOR_EXPORT int32_t init_DynamicCodecLibraries(AppData *app, const CodecMap *map,
                                                             const char *const *codecs,

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shared.h"
+#include "option_table.h"
 
-namespace velmor_shared {
+namespace velmor_codec_map {
 namespace {
 
 bool is_separator(const OPTS *table, char c) {
@@ -226,10 +226,10 @@ int32_t opts_build_table(OPTS *table, const char *string, char ***names_out, cha
         char *value = nullptr;
         if (opts_next(table, position, &letter, &value) < 0) break;
         table->names[i] = copy_text(&letter, 1);
-        const int32_t length = opts_value_length(table, value, nullptr);
-        table->values[i] = static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
+        // The value runs to the next separator (or prefix, or the end).
+        const char *value_stop = value_end(table, value);
+        table->values[i] = copy_text(value, static_cast<size_t>(value_stop - value));
         if (!table->names[i] || !table->values[i]) return OPTS_NO_MEMORY;
-        opts_copy_value(table, value, table->values[i], length, nullptr);
         position = value;
     }
     if (names_out) *names_out = table->names;
@@ -243,4 +243,4 @@ int32_t opts_free(OPTS *table) {
     return 0;
 }
 
-}  // namespace velmor_shared
+}  // namespace velmor_codec_map

@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "shared.h"
+#include "codec_map.h"
 
-namespace velmor_shared {
+#include "text_compare.h"
+
+namespace velmor_codec_map {
 namespace {
 
 constexpr int kLineSize = 500;  // at most 499 characters a line
 constexpr size_t kWordSize = 127;
-
-char *copy_text(const char *text) {
-    const char *source = text ? text : "";
-    const size_t length = std::strlen(source);
-    char *copy = static_cast<char *>(std::malloc(length + 1));
-    if (copy) std::memcpy(copy, source, length + 1);
-    return copy;
-}
 
 void free_entry(CodecMapEntry *entry) {
     if (!entry) return;
@@ -85,10 +79,10 @@ int32_t add_to_codec_map(CodecMap *map, const char *uid, const char *codec, cons
     map->entries = grown;
     auto *entry = static_cast<CodecMapEntry *>(std::calloc(1, sizeof(CodecMapEntry)));
     if (!entry) return -2;
-    entry->uid = copy_text(uid);
-    entry->codec = copy_text(codec);
-    entry->library = copy_text(library);
-    entry->fourth = copy_text(fourth);
+    entry->uid = malloc_copy(uid);
+    entry->codec = malloc_copy(codec);
+    entry->library = malloc_copy(library);
+    entry->fourth = malloc_copy(fourth);
     if (!entry->uid || !entry->codec || !entry->library || !entry->fourth) {
         free_entry(entry);
         return -2;
@@ -124,9 +118,9 @@ const char *map_lookup(const CodecMap *map, MapField key, const char *text, MapF
     return nullptr;
 }
 
-}  // namespace velmor_shared
+}  // namespace velmor_codec_map
 
-using namespace velmor_shared;
+using namespace velmor_codec_map;
 
 extern "C" {
 

@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "shared.h"
+#include "directory.h"
 
-namespace velmor_shared {
+#include "text_compare.h"
+#include "velmor.h"
+
+namespace velmor_codec_map {
 namespace {
 
 struct Entry {
@@ -79,7 +82,7 @@ bool ends_with_suffix(const char *name, const std::string &suffix) {
 }
 
 bool wanted(const Entry &entry, int32_t type, bool has_suffix, const std::string &suffix) {
-    const bool is_directory = (entry.attributes & DIR_ATTRIBUTE_DIRECTORY) != 0;
+    const bool is_directory = (entry.attributes & kAttributeDirectory) != 0;
     if (type == DIR_FILES && is_directory) return false;
     if (type == DIR_DIRECTORIES && !is_directory) return false;
     return !(has_suffix && ends_with_suffix(entry.name.c_str(), suffix));
@@ -87,8 +90,8 @@ bool wanted(const Entry &entry, int32_t type, bool has_suffix, const std::string
 
 uint32_t attributes_of(const std::string &path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) return DIR_ATTRIBUTE_NORMAL;
-    return S_ISDIR(info.st_mode) ? DIR_ATTRIBUTE_DIRECTORY : DIR_ATTRIBUTE_NORMAL;
+    if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) return kAttributeNormal;
+    return S_ISDIR(info.st_mode) ? kAttributeDirectory : kAttributeNormal;
 }
 
 // Sorted names of the directory that match the mask and are wanted.
@@ -134,9 +137,9 @@ uint32_t current_entry_attributes() {
     return state.has_current ? state.current.attributes : 0;
 }
 
-}  // namespace velmor_shared
+}  // namespace velmor_codec_map
 
-using namespace velmor_shared;
+using namespace velmor_codec_map;
 
 extern "C" {
 

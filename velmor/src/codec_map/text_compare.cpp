@@ -1,10 +1,12 @@
-// Case-blind text comparisons: names and UIDs match without regard to case.
+// Case-blind text comparisons (names and UIDs match without regard to case),
+// and copies in malloc storage.
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
-#include "shared.h"
+#include "text_compare.h"
 
-namespace velmor_shared {
+namespace velmor_codec_map {
 namespace {
 int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 }  // namespace
@@ -29,4 +31,12 @@ const char *find_ignoring_case(const char *text, const char *needle) {
     return nullptr;
 }
 
-}  // namespace velmor_shared
+char *malloc_copy(const char *text) {
+    const char *source = text ? text : "";
+    const size_t length = std::strlen(source);
+    char *copy = static_cast<char *>(std::malloc(length + 1));
+    if (copy) std::memcpy(copy, source, length + 1);
+    return copy;
+}
+
+}  // namespace velmor_codec_map

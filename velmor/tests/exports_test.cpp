@@ -1,0 +1,66 @@
+// libvelmor.so exports the C interface of velmor.h and nothing else: no C++
+// insides, no standard-library template instances a program could bind to by
+// accident and then depend on.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The names of the functions velmor.h declares (every one is VELMOR_EXPORT).
+std::set<std::string> declared_functions() {
+    std::ifstream header(VELMOR_PUBLIC_HEADER);
+    std::string text, line;
+    while (std::getline(header, line)) {
+        if (line.rfind("#", 0) != 0) text += line + "\n";  // not the macro's own definition
+    }
+    std::set<std::string> names;
+    const std::regex declaration(R"(VELMOR_EXPORT[^;(]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*\()");
+    for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it) {
+        names.insert((*it)[1]);
+    }
+    return names;
+}
+
+// The defined dynamic symbols of the shared library, as nm -D lists them.
+std::set<std::string> exported_symbols(std::string *listing) {
+    const std::string command = std::string("nm -D --defined-only '") + VELMOR_SHARED_LIBRARY + "'";
+    std::FILE *pipe = ::popen(command.c_str(), "r");
+    std::set<std::string> names;
+    if (!pipe) return names;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        *listing += line;
+        std::istringstream fields(line);
+        std::string address, type, name;
+        fields >> address >> type >> name;
+        if (!name.empty()) names.insert(name);
+    }
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) names.clear();
+    return names;
+}
+
+TEST(Exports, SharedLibraryExportsExactlyTheFunctionsOfTheHeader) {
+    const std::set<std::string> declared = declared_functions();
+    ASSERT_GT(declared.size(), 50u) << "velmor.h not read from " << VELMOR_PUBLIC_HEADER;
+    std::string listing;
+    const std::set<std::string> exported = exported_symbols(&listing);
+    ASSERT_FALSE(exported.empty()) << "nm -D gave nothing for " << VELMOR_SHARED_LIBRARY;
+    for (const std::string &name : exported) {
+        EXPECT_TRUE(declared.count(name)) << name << " is exported but not declared in velmor.h";
+    }
+    for (const std::string &name : declared) {
+        EXPECT_TRUE(exported.count(name)) << name << " is declared in velmor.h but not exported";
+    }
+}
+
+}  // namespace
