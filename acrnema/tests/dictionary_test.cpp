@@ -45,7 +45,7 @@ protected:
     void TearDown() override { acr_def_free(); }
     int16_t parse(const std::string &text, int16_t selector = 1) {
         path_ = dir_.file("test.def");
-        write_text(path_, text);
+        write_file(path_, text);
         return acr_def_parse(path_.c_str(), selector);
     }
     const AcrDefTable &table() { return *acr_def_main_table(); }
@@ -173,7 +173,7 @@ TEST_F(DefinitionFile, GrowsInStepsOfTwenty) {
 TEST(Scanner, ReadersAndSkippers) {
     ScratchDir dir;
     const std::string path = dir.file("scan.txt");
-    write_text(path, "  # comment\n -12 0x1F \"q\" 99999 ,");
+    write_file(path, "  # comment\n -12 0x1F \"q\" 99999 ,");
     FILE *stream = std::fopen(path.c_str(), "r");
     ASSERT_NE(stream, nullptr);
     DefScanner *scanner = parsedef_open(stream);
@@ -198,7 +198,7 @@ TEST(Scanner, LongLinesArriveInPieces) {
     ScratchDir dir;
     const std::string path = dir.file("long.txt");
     const std::string body(600, 'x');
-    write_text(path, "\"" + body + "\"");
+    write_file(path, "\"" + body + "\"");
     FILE *stream = std::fopen(path.c_str(), "r");
     DefScanner *scanner = parsedef_open(stream);
     std::vector<char> text(2006);
@@ -252,8 +252,8 @@ TEST(DictionaryLoad, MissingFileFailsAndFreeEmpties) {
     acr_def_free();
     EXPECT_EQ(acr_def_load(0), -1);
     // acr2.def with a syntax error fails the load, the main table stays usable.
-    write_text(dir.file("acr.def"), "{0x00280010, \"Rows\", \"BI\", \"S\", \"\", \"\"},\n");
-    write_text(dir.file("acr2.def"), "nonsense");
+    write_file(dir.file("acr.def"), "{0x00280010, \"Rows\", \"BI\", \"S\", \"\", \"\"},\n");
+    write_file(dir.file("acr2.def"), "nonsense");
     EXPECT_EQ(acr_def_load(0), -1);
     EXPECT_EQ(acr_def_count(), 1);
     acr_def_free();

@@ -58,7 +58,7 @@ TEST_F(Hostile, ReadsEndCleanly) {
     ScratchDir dir;
     for (const HostileCase &c : cases) {
         const std::string path = dir.file("hostile.acr");
-        write_bytes(path, c.bytes);
+        write_file(path, c.bytes);
         AcrObject *object = nullptr;
         EXPECT_EQ(acr_object_read(path.c_str(), &object), c.result) << c.what;
         size_t count = 0;
@@ -71,7 +71,7 @@ TEST_F(Hostile, ReadsEndCleanly) {
 
 TEST_F(Hostile, ZeroPixelLengthIsNeverAReference) {
     ScratchDir dir;
-    write_bytes(dir.file("z.acr"), with(head(), 0x7FE0, 0x0010, 0, {}));
+    write_file(dir.file("z.acr"), with(head(), 0x7FE0, 0x0010, 0, {}));
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(dir.file("z.acr").c_str(), &object), 0);
     const AcrElement &pixels = object->root->last_child->element;
@@ -104,7 +104,7 @@ TEST_F(Hostile, DeeplyNestedItemsNeitherOverflowNorLoseTheStack) {
     Bytes bytes = head();
     for (int i = 0; i < 50000; ++i) put_element(bytes, 0xFFFE, 0xE000, 0, {}, 2);
     ScratchDir dir;
-    write_bytes(dir.file("deep.acr"), bytes);
+    write_file(dir.file("deep.acr"), bytes);
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(dir.file("deep.acr").c_str(), &object), 0);
     AcrElement *first = nullptr;
@@ -120,7 +120,7 @@ TEST_F(Hostile, ShortBinaryValuesAreHandledAsAbsent) {
     put_element(bytes, 0x0018, 0x6030, 2, {7, 0}, 2);  // a BD value of 2 bytes
     put_element(bytes, 0x0028, 0x0100, 0, {}, 2);
     ScratchDir dir;
-    write_bytes(dir.file("s.acr"), bytes);
+    write_file(dir.file("s.acr"), bytes);
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(dir.file("s.acr").c_str(), &object), 0);
     AcrElement *element = nullptr;

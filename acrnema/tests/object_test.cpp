@@ -42,12 +42,12 @@ TEST(ByteOrder, DetectionFromTheFirstLength) {
         put_element(bytes, 0x0008, 0x0000, 4, {}, type);
         put32(bytes, 100, type);
         const std::string path = dir.file("t" + std::to_string(type));
-        write_bytes(path, bytes);
+        write_file(path, bytes);
         EXPECT_EQ(acr_byte_order(path.c_str()), type);
     }
-    write_bytes(dir.file("short"), {8, 0, 0, 0, 4, 0, 0});
+    write_file(dir.file("short"), std::vector<uint8_t>{8, 0, 0, 0, 4, 0, 0});
     EXPECT_EQ(acr_byte_order(dir.file("short").c_str()), -1);
-    write_bytes(dir.file("none"), {8, 0, 0, 0, 5, 0, 0, 0});
+    write_file(dir.file("none"), std::vector<uint8_t>{8, 0, 0, 0, 5, 0, 0, 0});
     EXPECT_EQ(acr_byte_order(dir.file("none").c_str()), -1);
     EXPECT_EQ(acr_byte_order(dir.file("missing").c_str()), -1);
     EXPECT_EQ(acr_host_order(), ACR_ORDER_LITTLE);  // x86_64

@@ -123,9 +123,9 @@ TEST_F(ReadWrite, DcmtkReadsOurLittleEndianSave) {
     const std::string out = dir.file("le.acr");
     ASSERT_EQ(acr_object_write(object, out.c_str(), 0), 0);
     acr_object_free(&object);
-    int status = 0;
-    const std::string dump = run("dcmdump -q +L '" + out + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << dump;
+    const RunResult run = run_program("dcmdump", {"-q", "+L", out});
+    const std::string dump = run.out + run.err;
+    EXPECT_EQ(run.status, 0) << dump;
     EXPECT_NE(dump.find("(0008,0000) UL 112"), std::string::npos) << dump;
     EXPECT_NE(dump.find("(0008,0001) UL 598"), std::string::npos) << dump;
     EXPECT_NE(dump.find("(0018,6030) UL 16909060"), std::string::npos) << dump;
@@ -169,7 +169,7 @@ TEST_F(ReadWrite, InterleavedGroupsGetWholeGroupLengths) {
     put_element(bytes, 0x0008, 0x0060, 2, text_bytes("CT"), 2);
     put_element(bytes, 0x0010, 0x0020, 2, text_bytes("12"), 2);
     ScratchDir dir;
-    write_bytes(dir.file("in.acr"), bytes);
+    write_file(dir.file("in.acr"), bytes);
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(dir.file("in.acr").c_str(), &object), 0);
     ASSERT_EQ(acr_object_write(object, dir.file("out.acr").c_str(), 0), 0);
@@ -196,7 +196,7 @@ TEST_F(ReadWrite, OddLengthsAndTrailingBytes) {
     put_element(bytes, 0x7FE0, 0x0010, 4, {1, 2, 3, 4}, 2);
     put_element(bytes, 0x7FE1, 0x0010, 2, {9, 9}, 2);
     ScratchDir dir;
-    write_bytes(dir.file("odd.acr"), bytes);
+    write_file(dir.file("odd.acr"), bytes);
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(dir.file("odd.acr").c_str(), &object), 0);
     const AcrNode *name = find(object, 0x0010, 0x0010);
@@ -219,7 +219,7 @@ TEST_F(ReadWrite, BytesPerSampleWithoutBitsAllocated) {
     put_element(bytes, 0x0028, 0x0100, 0, {}, 2);  // no 16-bit number: as absent
     put_element(bytes, 0x7FE0, 0x0010, 2, {1, 2}, 2);
     ScratchDir dir;
-    write_bytes(dir.file("p.acr"), bytes);
+    write_file(dir.file("p.acr"), bytes);
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(dir.file("p.acr").c_str(), &object), 0);
     const auto *ref = static_cast<const AcrPixelRef *>(find(object, 0x7FE0, 0x0010)->element.value);
@@ -232,7 +232,7 @@ TEST_F(ReadWrite, TemporaryNameAndSavingOverTheSource) {
     const std::vector<unsigned char> original = read_bytes(sample(16, 2));
     // A target whose name begins with '_' and that is also the pixel source.
     const std::string target = dir.file("_mg.acr");
-    write_bytes(target, original);
+    write_file(target, original);
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(target.c_str(), &object), 0);
     acr_set_type(0);
@@ -250,25 +250,26 @@ TEST_F(ReadWrite, TemporaryNameAndSavingOverTheSource) {
     EXPECT_EQ(read_bytes(target), original);
     acr_object_free(&object);
     // No temporary file is left behind.
-    EXPECT_EQ(run("LC_ALL=C ls '" + dir.path() + "'"), "_mg.acr\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"_mg.acr"}));
 
     // The ordinary name: "dir/img.acr" is written through "dir/_mg.acr",
     // which is replaced by the rename (the pixel source is elsewhere).
-    write_bytes(dir.file("src.acr"), original);
+    write_file(dir.file("src.acr"), original);
     ASSERT_EQ(acr_object_read(dir.file("src.acr").c_str(), &object), 0);
     acr_set_type(2);
     ASSERT_EQ(acr_object_write(object, dir.file("img.acr").c_str(), 2), 0);
     EXPECT_EQ(read_bytes(dir.file("img.acr")), original);
-    EXPECT_EQ(run("LC_ALL=C ls '" + dir.path() + "'"), "img.acr\nsrc.acr\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"img.acr", "src.acr"}));
 
     // A link where the temporary file would go is left alone, and so is the
     // file it leads to.
-    write_bytes(dir.file("victim"), text_bytes("keep"));
+    write_file(dir.file("victim"), text_bytes("keep"));
     ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("_mg.acr").c_str()), 0);
     ASSERT_EQ(acr_object_write(object, dir.file("img.acr").c_str(), 2), 0);
     EXPECT_EQ(read_bytes(dir.file("victim")), text_bytes("keep"));
     EXPECT_EQ(read_bytes(dir.file("img.acr")), original);
-    EXPECT_EQ(run("LC_ALL=C ls '" + dir.path() + "'"), "_mg.acr\nimg.acr\nsrc.acr\nvictim\n");
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"_mg.acr", "img.acr", "src.acr", "victim"}));
     acr_object_free(&object);
 }
 
@@ -276,8 +277,8 @@ TEST_F(ReadWrite, FailedSavesKeepTheTargetAndTheObject) {
     ScratchDir dir;
     const std::string source = dir.file("src.acr");
     const std::string target = dir.file("target.acr");
-    write_bytes(source, read_bytes(sample(16, 2)));
-    write_bytes(target, text_bytes("precious"));
+    write_file(source, read_bytes(sample(16, 2)));
+    write_file(target, text_bytes("precious"));
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(source.c_str(), &object), 0);
     const size_t before = flatten(object).size();
@@ -285,7 +286,7 @@ TEST_F(ReadWrite, FailedSavesKeepTheTargetAndTheObject) {
     // The pixel source shrinks below the pixel length.
     std::vector<unsigned char> shorter = read_bytes(source);
     shorter.resize(shorter.size() - 3);
-    write_bytes(source, shorter);
+    write_file(source, shorter);
     EXPECT_EQ(acr_object_write(object, target.c_str(), 0), 1);
     EXPECT_EQ(read_bytes(target), text_bytes("precious"));
     EXPECT_EQ(flatten(object).size(), before);
@@ -298,7 +299,7 @@ TEST_F(ReadWrite, FailedSavesKeepTheTargetAndTheObject) {
     EXPECT_EQ(acr_object_read(dir.file("missing.acr").c_str(), &none), 1);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(acr_get_type(nullptr), -1);
-    write_bytes(source, read_bytes(sample(16, 2)));
+    write_file(source, read_bytes(sample(16, 2)));
     EXPECT_EQ(acr_object_write(object, target.c_str(), 0), 1);
     EXPECT_EQ(read_bytes(target), text_bytes("precious"));
     // The temporary file cannot be created: the directory is not writable.
@@ -317,7 +318,7 @@ TEST_F(ReadWrite, FailedSavesKeepTheTargetAndTheObject) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(read_bytes(target), text_bytes("precious"));
     EXPECT_EQ(flatten(object).size(), before);
-    EXPECT_EQ(run("LC_ALL=C ls '" + dir.path() + "'"), "src.acr\ntarget.acr\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"src.acr", "target.acr"}));
     acr_object_free(&object);
 }
 
@@ -326,12 +327,10 @@ TEST_F(ReadWrite, FailedSavesKeepTheTargetAndTheObject) {
 namespace {
 
 TEST(Samples, CommittedFilesAreTheGeneratorsOutput) {
-    const std::string python = env("VELMOR_PYTHON").empty() ? "/usr/bin/python3" : env("VELMOR_PYTHON");
     ScratchDir dir;
-    int status = 0;
-    run(python + " '" + source_dir() + "/acrnema/tools/make_acr_samples.py' '" + dir.path() + "' 2>&1",
-        &status);
-    ASSERT_EQ(status, 0);
+    const RunResult run =
+        run_program(python(), {source_dir() + "/acrnema/tools/make_acr_samples.py", dir.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
     for (int bits : {16, 8})
         for (int type = 0; type < 4; ++type) {
             const std::string name = "sample" + std::to_string(bits) + "_type" + std::to_string(type) + ".acr";
@@ -364,7 +363,7 @@ TEST_F(SaveNames, TemporaryNameReplacesTheFirstCharacterOfTheFileName) {
 
 TEST(SaveDictionary, WithoutLengthToEndEntriesOnlyGroupLengthsAreWritten) {
     ScratchDir dir;
-    write_text(dir.file("acr.def"), "{0x00280010, \"Rows\", \"BI\", \"S\", \"\", \"\"},\n"
+    write_file(dir.file("acr.def"), "{0x00280010, \"Rows\", \"BI\", \"S\", \"\", \"\"},\n"
                                     "{0x00280100, \"Bits Allocated\", \"BI\", \"S\", \"\", \"\"},\n");
     setenv("VELMOR_DEF_PATH", dir.path().c_str(), 1);
     acr_def_free();
@@ -374,7 +373,7 @@ TEST(SaveDictionary, WithoutLengthToEndEntriesOnlyGroupLengthsAreWritten) {
     put_element(bytes, 0x0008, 0x0010, 4, text_bytes("ACR "), 2);
     put_element(bytes, 0x0028, 0x0010, 2, {4, 0}, 2);
     put_element(bytes, 0x7FE0, 0x0010, 4, {1, 2, 3, 4}, 2);
-    write_bytes(dir.file("in.acr"), bytes);
+    write_file(dir.file("in.acr"), bytes);
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(dir.file("in.acr").c_str(), &object), 0);
     acr_set_type(0);

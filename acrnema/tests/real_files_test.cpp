@@ -17,7 +17,7 @@ const char *const kLittle = "CT_Implicit_Little_Headless_Retired.dcm";
 const char *const kBig = "CT-lomb-an2_ACRNEMA2_bigendian.ima";
 
 std::string real_file(const char *name) {
-    const std::string dir = env("VELMOR_SAMPLE_DIR");
+    const std::string dir = sample_dir();
     if (dir.empty()) return "";
     const std::string path = dir + "/acrnema/" + name;
     return read_bytes(path).empty() ? "" : path;
@@ -26,6 +26,12 @@ std::string real_file(const char *name) {
 #define REAL_FILE_OR_SKIP(var, name)                                                      \
     const std::string var = real_file(name);                                              \
     if (var.empty()) GTEST_SKIP() << "sample folder (VELMOR_SAMPLE_DIR) not present: " << name
+
+// What an independent reader prints, both streams, as a terminal shows them.
+std::string output_of(const std::string &program, const std::vector<std::string> &arguments) {
+    const RunResult run = run_program(program, arguments);
+    return run.out + run.err;
+}
 
 uint32_t key(uint16_t group, uint16_t element) { return (uint32_t(group) << 16) | element; }
 
@@ -82,7 +88,7 @@ std::vector<uint32_t> numbers_of(const AcrElement &element) {
 // Every element dcdump lists (lengths aside) is in our object with the same
 // length and value.
 void agree_with_dcdump(const std::string &path, const AcrObject *object, int *compared) {
-    const std::string dump = run("dcdump '" + path + "' 2>&1");
+    const std::string dump = output_of("dcdump", {path});
     const auto elements = index(object);
     std::istringstream lines(dump);
     std::string text;
@@ -147,7 +153,7 @@ TEST_F(RealFiles, LittleEndianAgreesWithDcmdump) {
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(path.c_str(), &object), 0);
     const auto elements = index(object);
-    const std::string dump = run("dcmdump -q -M +L '" + path + "' 2>&1");
+    const std::string dump = output_of("dcmdump", {"-q", "-M", "+L", path});
     std::istringstream lines(dump);
     std::string text;
     int compared = 0;
@@ -210,8 +216,8 @@ TEST_F(RealFiles, SameOrderSaveFixesTheLittleEndianGroupLength) {
     expected.insert(expected.end(), original.begin() + 12, original.end());
     EXPECT_TRUE(read_bytes(out) == expected);
     if (have_program("dcdump")) {
-        const std::string before = run("dcdump '" + path + "' 2>&1");
-        const std::string after = run("dcdump '" + out + "' 2>&1");
+        const std::string before = output_of("dcdump", {path});
+        const std::string after = output_of("dcdump", {out});
         EXPECT_NE(before.find("Bad group length"), std::string::npos);
         EXPECT_EQ(after.find("Bad group length"), std::string::npos);
     }
@@ -219,9 +225,8 @@ TEST_F(RealFiles, SameOrderSaveFixesTheLittleEndianGroupLength) {
 
 TEST_F(RealFiles, BigEndianSavedLittleEndianReadsInPydicom) {
     REAL_FILE_OR_SKIP(path, kBig);
-    const std::string python = env("VELMOR_PYTHON").empty() ? "/usr/bin/python3" : env("VELMOR_PYTHON");
-    if (run(python + " -c 'import pydicom, numpy; print(1)' 2>/dev/null") != "1\n")
-        GTEST_SKIP() << "pydicom and numpy not available for " << python;
+    if (run_program(python(), {"-c", "import pydicom, numpy; print(1)"}).out != "1\n")
+        GTEST_SKIP() << "pydicom and numpy not available for " << python();
     ScratchDir dir;
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(path.c_str(), &object), 0);
@@ -230,7 +235,7 @@ TEST_F(RealFiles, BigEndianSavedLittleEndianReadsInPydicom) {
     ASSERT_EQ(acr_object_write(object, out.c_str(), 2), 0);
     acr_object_free(&object);
     const std::string script = dir.file("check.py");
-    write_text(script,
+    write_file(script,
                "import sys, numpy, pydicom\n"
                "ds = pydicom.dcmread(sys.argv[1], force=True)\n"
                "ds.file_meta = pydicom.dataset.FileMetaDataset()\n"
@@ -242,10 +247,9 @@ TEST_F(RealFiles, BigEndianSavedLittleEndianReadsInPydicom) {
                "big = numpy.frombuffer(raw, dtype='>u2').reshape(rows, cols)\n"
                "ok = numpy.array_equal(ds.pixel_array, big)\n"
                "print(rows, cols, str(ds.Modality), int(ds[0x00080000].value), ok)\n");
-    int status = 0;
-    const std::string result = run(python + " '" + script + "' '" + out + "' '" + path + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << result;
-    EXPECT_EQ(result, "512 512 CT 216 True\n");
+    const RunResult result = run_program(python(), {script, out, path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "512 512 CT 216 True\n");
 }
 
 }  // namespace

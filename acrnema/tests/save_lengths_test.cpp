@@ -13,7 +13,7 @@ namespace {
 // length to end, even when the dictionary knows (7FE0,0001).
 TEST(SaveLengthToEnd, PixelGroupGetsNoneEvenWhenTheDictionaryKnowsIt) {
     ScratchDir dir;
-    write_text(dir.file("acr.def"),
+    write_file(dir.file("acr.def"),
                "{0x00080001, \"Length to End\", \"BD\", \"S\", \"\", \"\"},\n"
                "{0x00080010, \"Recognition Code\", \"AT\", \"S\", \"\", \"\"},\n"
                "{0x7fe00001, \"Pixel Length to End\", \"BD\", \"S\", \"\", \"\"},\n"
@@ -26,7 +26,7 @@ TEST(SaveLengthToEnd, PixelGroupGetsNoneEvenWhenTheDictionaryKnowsIt) {
     put_element(bytes, 0x0008, 0x0000, 4, {4, 0, 0, 0}, 2);
     put_element(bytes, 0x0008, 0x0010, 4, text_bytes("ACR "), 2);
     put_element(bytes, 0x7FE0, 0x0010, 4, {1, 2, 3, 4}, 2);
-    write_bytes(dir.file("in.acr"), bytes);
+    write_file(dir.file("in.acr"), bytes);
     AcrObject *object = nullptr;
     ASSERT_EQ(acr_object_read(dir.file("in.acr").c_str(), &object), 0);
     acr_set_type(2);

@@ -29,6 +29,14 @@ TEST(Files, ExistsSeesDanglingLinks) {
     EXPECT_FALSE(file_exists(scratch.file("nowhere")));
 }
 
+TEST(Files, NamesInListsADirectorySorted) {
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.ok());
+    for (const char *name : {"b", ".hidden", "a"}) ASSERT_TRUE(write_file(scratch.file(name), ""));
+    EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{".hidden", "a", "b"}));
+    EXPECT_EQ(names_in(scratch.file("absent")), std::vector<std::string>{});
+}
+
 TEST(Files, LinesOfDropLineEnds) {
     EXPECT_EQ(lines_of("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
     EXPECT_EQ(lines_of(""), std::vector<std::string>{});

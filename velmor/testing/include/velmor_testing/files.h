@@ -15,6 +15,9 @@ bool write_file(const std::string &path, const std::string &bytes);
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 // True when anything, even a dangling symbolic link, has this name.
 bool file_exists(const std::string &path);
+// The names in a directory (hidden ones too), sorted byte-wise; empty when
+// it cannot be read.
+std::vector<std::string> names_in(const std::string &directory);
 // The lines of a text without their line ends ("\n" or "\r\n").
 std::vector<std::string> lines_of(const std::string &text);
 
