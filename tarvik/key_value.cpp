@@ -99,6 +99,33 @@ std::string milliseconds_as_seconds(const std::string &text) {
     return seconds;
 }
 
+namespace {
+
+// Field `at` (two characters) of an hh:mm:ss text as a number.
+std::optional<int32_t> time_field(const std::string &text, size_t at) {
+    if (at >= text.size()) return std::nullopt;
+    return scan_decimal(text.substr(at, 2));
+}
+
+}  // namespace
+
+std::optional<ClockTime> read_clock_time(const std::string &text) {
+    std::optional<int32_t> hours = time_field(text, 0);
+    if (!hours) return std::nullopt;
+    ClockTime time;
+    time.hours = *hours;
+    time.minutes = time_field(text, 3).value_or(0);
+    time.seconds = time_field(text, 6).value_or(0);
+    return time;
+}
+
+std::string clock_time_text(const ClockTime &time) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(time.hours),
+                  static_cast<long long>(time.minutes), static_cast<long long>(time.seconds));
+    return text;
+}
+
 std::optional<uint32_t> window_count(const std::vector<uint32_t> &per_window, uint32_t i) {
     if (i == 0 || i > per_window.size()) return std::nullopt;
     return per_window[i - 1];

@@ -109,6 +109,17 @@ std::string decimal(int64_t number);
 // text holds no number.
 std::string milliseconds_as_seconds(const std::string &text);
 
+// A time of day read from a value text of the form hh:mm:ss: hours from
+// characters 1-2, minutes from 4-5, seconds from 7-8, each as a decimal
+// number; missing or unreadable minutes and seconds count as 0. Nothing when
+// the hours cannot be read.
+struct ClockTime {
+    int64_t hours = 0, minutes = 0, seconds = 0;
+};
+std::optional<ClockTime> read_clock_time(const std::string &text);
+// hh:mm:ss, each field at least two digits.
+std::string clock_time_text(const ClockTime &time);
+
 // Per-window count of energy window i (entry i-1), nothing beyond the array.
 std::optional<uint32_t> window_count(const std::vector<uint32_t> &per_window, uint32_t i);
 

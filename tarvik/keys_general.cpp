@@ -106,8 +106,14 @@ std::string study_date(const KeyContext &c, uint32_t, uint32_t) {
     return element_text_or_empty(c, {{0x0008, 0x0020}});
 }
 
+// A time without seconds ("0930") or minutes reads as "image start time"
+// reads the content time: the missing fields are 0, never a dangling ':'.
 std::string study_time(const KeyContext &c, uint32_t, uint32_t) {
-    return element_text_or_empty(c, {{0x0008, 0x0030}});
+    std::string text = element_text_or_empty(c, {{0x0008, 0x0030}});
+    constexpr size_t whole_time = 8;  // hh:mm:ss
+    if (text.empty() || text.size() >= whole_time) return text;
+    std::optional<ClockTime> time = read_clock_time(text);
+    return time ? clock_time_text(*time) : text;
 }
 
 std::string number_of_energy_windows(const KeyContext &c, uint32_t, uint32_t) {

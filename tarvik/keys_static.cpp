@@ -72,12 +72,6 @@ std::string image_duration(const KeyContext &c, uint32_t, uint32_t) {
     return seconds;
 }
 
-// Field `at` (two characters) of an hh:mm:ss text as a number.
-std::optional<int32_t> time_field(const std::string &text, size_t at) {
-    if (at >= text.size()) return std::nullopt;
-    return scan_decimal(text.substr(at, 2));
-}
-
 // Content time plus the whole seconds of the images before this one. Hours
 // are not wrapped at 24 (a study past midnight reads 24:00:10).
 std::string image_start_time(const KeyContext &c, uint32_t i, uint32_t j) {
@@ -86,26 +80,24 @@ std::string image_start_time(const KeyContext &c, uint32_t i, uint32_t j) {
     if (!milliseconds || *milliseconds <= 0) return std::string();
     std::optional<std::string> content_time = element_text(c, {{0x0008, 0x0033}});
     if (!content_time) return std::string();
-    std::optional<int32_t> hours = time_field(*content_time, 0);
-    if (!hours) return std::string();
+    std::optional<ClockTime> start = read_clock_time(*content_time);
+    if (!start) return std::string();
 
     const int64_t duration = *milliseconds / 1000;
     const int64_t offset = int64_t(running_image_number(c, i, j) - 1) * duration;
-    int64_t h = *hours + offset / 3600;
-    int64_t m = time_field(*content_time, 3).value_or(0) + (offset / 60) % 60;
-    int64_t s = time_field(*content_time, 6).value_or(0) + offset % 60;
-    if (s >= 60) {
-        m += s / 60;
-        s %= 60;
+    ClockTime time = *start;
+    time.hours += offset / 3600;
+    time.minutes += (offset / 60) % 60;
+    time.seconds += offset % 60;
+    if (time.seconds >= 60) {
+        time.minutes += time.seconds / 60;
+        time.seconds %= 60;
     }
-    if (m >= 60) {
-        h += m / 60;
-        m %= 60;
+    if (time.minutes >= 60) {
+        time.hours += time.minutes / 60;
+        time.minutes %= 60;
     }
-    char text[96];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(h),
-                  static_cast<long long>(m), static_cast<long long>(s));
-    return text;
+    return clock_time_text(time);
 }
 
 std::string maximum_pixel_count(const KeyContext &c, uint32_t i, uint32_t j) {

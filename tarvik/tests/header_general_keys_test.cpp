@@ -45,6 +45,13 @@ TEST(HeaderGeneralKeys, TextElements) {
         {{"study date", "20240131", "2024:01:31"}, 0x0008, 0x0020},
         {{"study time", "142530.25 ", "14:25:30"}, 0x0008, 0x0030},
         {{"study time", "14:25:30.123456", "14:25:30"}, 0x0008, 0x0030},
+        // Partial times: missing minutes or seconds are 0.
+        {{"study time", "0930", "09:30:00"}, 0x0008, 0x0030},
+        {{"study time", "0930 ", "09:30:00"}, 0x0008, 0x0030},
+        {{"study time", "09", "09:00:00"}, 0x0008, 0x0030},
+        {{"study time", "09:30", "09:30:00"}, 0x0008, 0x0030},
+        {{"study time", "", ""}, 0x0008, 0x0030},
+        {{"study time", nullptr, ""}, 0x0008, 0x0030},
         {{"number of energy windows", nullptr, "1"}, 0x0054, 0x0011},
     };
     for (const TextCase &c : cases) {
