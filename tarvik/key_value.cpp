@@ -62,7 +62,9 @@ const ElementNode *find_element(const KeyContext &c, ItemPath path) {
     return cursor;
 }
 
-std::optional<std::string> element_text(const KeyContext &c, ItemPath path, int value_index) {
+namespace {
+
+std::optional<ValueText> value_text_of(const KeyContext &c, ItemPath path, int value_index) {
     const ElementNode *node = find_element(c, path);
     if (!node) return std::nullopt;
     const uint32_t tag = (uint32_t(node->group) << 16) | node->element;
@@ -70,8 +72,23 @@ std::optional<std::string> element_text(const KeyContext &c, ItemPath path, int 
     int32_t vm = 1;
     if (getVR(c.app, tag, &vr) != 0) vr = VR_UNKNOWN;
     if (getVM(c.app, tag, &vm) != 0) vm = 1;
-    ValueText text = format_value_text(vr, vm, node->group, node->element, node->value,
-                                       node->value ? node->length : 0, value_index);
+    return format_value_text(vr, vm, node->group, node->element, node->value,
+                             node->value ? node->length : 0, value_index);
+}
+
+}  // namespace
+
+std::optional<std::string> quiet_element_text(const KeyContext &c, ItemPath path,
+                                              int value_index) {
+    std::optional<ValueText> text = value_text_of(c, path, value_index);
+    if (!text || text->kind == ValueTextKind::message) return std::nullopt;
+    return text->text;
+}
+
+std::optional<std::string> element_text(const KeyContext &c, ItemPath path, int value_index) {
+    std::optional<ValueText> found = value_text_of(c, path, value_index);
+    if (!found) return std::nullopt;
+    const ValueText &text = *found;
     if (text.kind == ValueTextKind::message) {
         std::fprintf(stderr, "%s\n", one_line(text.text).c_str());
         return std::string();
@@ -225,6 +242,17 @@ std::optional<double> scan_decimal_number(const std::string &text) {
     }
     const double number = std::strtod(text.substr(start, at - start).c_str(), nullptr);
     if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+std::optional<double> whole_decimal(const std::optional<std::string> &text) {
+    if (!text || text->empty()) return std::nullopt;
+    // Only the characters of a decimal number: strtod alone would also take
+    // "inf", "nan" and hexadecimal numbers.
+    if (text->find_first_not_of("0123456789+-.eE") != std::string::npos) return std::nullopt;
+    char *end = nullptr;
+    const double number = std::strtod(text->c_str(), &end);
+    if (end != text->c_str() + text->size() || !std::isfinite(number)) return std::nullopt;
     return number;
 }
 

@@ -100,6 +100,11 @@ std::optional<std::string> element_text(const KeyContext &c, ItemPath path, int 
 // The same, with "" for a missing element.
 std::string element_text_or_empty(const KeyContext &c, ItemPath path, int value_index = 1);
 
+// The value text, or nothing when the element is missing or its value text
+// is a stand-in error or warning text; prints nothing.
+std::optional<std::string> quiet_element_text(const KeyContext &c, ItemPath path,
+                                              int value_index = 1);
+
 // Prints a message line to the standard error stream.
 void report(const char *message);
 
@@ -119,6 +124,10 @@ struct ClockTime {
 std::optional<ClockTime> read_clock_time(const std::string &text);
 // hh:mm:ss, each field at least two digits.
 std::string clock_time_text(const ClockTime &time);
+
+// A text that is one decimal number and nothing else ("4.5", "-3", "1e2"),
+// as a finite number; nothing otherwise.
+std::optional<double> whole_decimal(const std::optional<std::string> &text);
 
 // Per-window count of energy window i (entry i-1), nothing beyond the array.
 std::optional<uint32_t> window_count(const std::vector<uint32_t> &per_window, uint32_t i);

@@ -2,6 +2,8 @@
 // each followed by the acquired-data or the reconstructed-data keys. Its
 // head keys serve the gated SPECT section too.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "header_keys.h"
 #include "section_keys.h"
@@ -100,9 +102,19 @@ std::string f7_number_of_reference_frame(const KeyContext &, uint32_t, uint32_t)
 
 std::string f7_slice_orientation(const KeyContext &, uint32_t, uint32_t) { return std::string(); }
 
-// Slice Thickness is in millimetres; it is written as found.
+// Slice Thickness is in millimetres while the key counts pixels: the
+// thickness is divided by the pixel size that "scaling factor (mm/pixel)[1]"
+// shows (Pixel Spacing value 2). Empty when either is missing or no number,
+// or when the pixel size is not positive.
 std::string f7_slice_thickness__pixels_(const KeyContext &c, uint32_t, uint32_t) {
-    return element_text_or_empty(c, {{0x0018, 0x0050}});
+    std::optional<double> thickness = whole_decimal(quiet_element_text(c, {{0x0018, 0x0050}}));
+    std::optional<double> pixel = whole_decimal(quiet_element_text(c, {{0x0028, 0x0030}}, 2));
+    if (!thickness || !pixel || !(*pixel > 0)) return std::string();
+    const double pixels = *thickness / *pixel;
+    if (!std::isfinite(pixels)) return std::string();
+    char text[512];
+    std::snprintf(text, sizeof text, "%lf", pixels);
+    return text;
 }
 
 std::string f7_centre_centre_slice_separation__pixels_(const KeyContext &, uint32_t, uint32_t) {

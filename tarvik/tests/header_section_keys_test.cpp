@@ -233,6 +233,40 @@ TEST(HeaderSectionKeys, RotationKeys) {
     EXPECT_EQ(err, "");
 }
 
+// Slice Thickness (mm) over the pixel size of "scaling factor (mm/pixel)[1]"
+// (Pixel Spacing value 2); the quotients are worked out by hand.
+TEST(HeaderSectionKeys, SliceThicknessInPixels) {
+    struct {
+        const char *thickness, *spacing, *expected;
+    } cases[] = {
+        {"4.5", "2.5\\3.0", "1.500000"},
+        {"4.5 ", "2.75\\2.75", "1.636364"},
+        {"12.375", "2.75\\2.75", "4.500000"},
+        {"0", "2.5\\3.0", "0.000000"},
+        {"3", "4\\1e1", "0.300000"},
+        {nullptr, "2.5\\3.0", ""},
+        {"4.5", nullptr, ""},
+        {"4.5", "2.5", ""},           // no value 2
+        {"4.5", "2.5\\0", ""},      // pixel size not positive
+        {"4.5", "2.5\\-1.5", ""},
+        {"4.5", "2.5\\3mm", ""},    // not a number
+        {"thick", "2.5\\3.0", ""},
+        {"", "2.5\\3.0", ""},
+        {"inf", "2.5\\3.0", ""},
+    };
+    for (const auto &c : cases) {
+        HeaderObject object;
+        if (c.thickness) object.text(0x0018, 0x0050, c.thickness);
+        if (c.spacing) object.text(0x0028, 0x0030, c.spacing);
+        std::string err;
+        EXPECT_EQ(object.value(SPECT_RECONSTRUCTED_KEYS, "slice thickness (pixels)", 1, 1, &err),
+                  c.expected)
+            << (c.thickness ? c.thickness : "(none)") << " / "
+            << (c.spacing ? c.spacing : "(none)");
+        EXPECT_EQ(err, "");
+    }
+}
+
 TEST(HeaderSectionKeys, NestingOuterLevel) {
     struct {
         int16_t tomo;
