@@ -94,12 +94,14 @@ FrameOrderResult order_frames(const StudyKind &kind, uint32_t windows, const NmF
         }
         break;
     case STUDY_SPECT:
-        if (!need(counts.detectors, MISSING_DETECTORS)) return result;
+        // Reconstructed slices go out in object order: the number of
+        // detectors is not used, so a study without it still converts.
         if (kind.tomo_kind == TOMO_RECONSTRUCTED) {
             for (uint32_t n = 1; n <= frames; ++n) result.order.frames.push_back(n);
             result.ok = true;
             return result;
         }
+        if (!need(counts.detectors, MISSING_DETECTORS)) return result;
         for (uint32_t n = 1; n <= frames; ++n) {
             auto w = in_range(ew, n, windows);
             auto d = in_range(det, n, *counts.detectors);
@@ -107,7 +109,9 @@ FrameOrderResult order_frames(const StudyKind &kind, uint32_t windows, const NmF
         }
         break;
     case STUDY_GATED_SPECT:
-        if (!need(counts.detectors, MISSING_DETECTORS)) return result;
+        // Reconstructed gated slices are ordered by R-R interval only.
+        if (kind.tomo_kind != TOMO_RECONSTRUCTED && !need(counts.detectors, MISSING_DETECTORS))
+            return result;
         if (!need(counts.intervals, MISSING_INTERVALS)) return result;
         if (kind.tomo_kind == TOMO_RECONSTRUCTED) {
             for (uint32_t n = 1; n <= frames; ++n) {

@@ -136,6 +136,36 @@ TEST(Conversion, HostileObjects) {
     }
 }
 
+// A reconstructed study without Number of Detectors (0054,0021) converts:
+// its frame order never uses the count, and the header is that of the same
+// study with the count.
+TEST(Conversion, ReconstructedStudiesNeedNoDetectorCount) {
+    ScratchDir dir;
+    const struct {
+        const char *with, *without;
+        std::vector<uint32_t> frames;
+    } cases[] = {
+        {"recon_spect_ile", "recon_spect_no_detectors", {1, 2, 3, 4, 5}},
+        {"recon_gated_spect_ile", "recon_gated_spect_no_detectors", {2, 4, 1, 3, 2, 4, 1, 3}},
+    };
+    for (const auto &c : cases) {
+        auto with = run_tarvik(dir, {"-i", fixture(std::string(c.with) + ".dcm"), "-o",
+                                     dir / "with.hdr"});
+        auto without = run_tarvik(dir, {"-i", fixture(std::string(c.without) + ".dcm"), "-o",
+                                        dir / "without.hdr"});
+        EXPECT_EQ(with.status, 0) << c.with << ": " << with.err;
+        EXPECT_EQ(without.status, 0) << c.without << ": " << without.err;
+        EXPECT_EQ(without.err, with.err) << c.without;
+        std::string header = read_file(dir / "without.hdr");
+        const std::string name_key = "!name of data file := without.img";
+        ASSERT_NE(header.find(name_key), std::string::npos) << c.without;
+        header.replace(header.find(name_key), name_key.size(), "!name of data file := with.img");
+        EXPECT_EQ(header, read_file(dir / "with.hdr")) << c.without;
+        EXPECT_TRUE(read_file(dir / "without.img") == expected_image(Pixels::u16, c.frames))
+            << c.without;
+    }
+}
+
 // Frame numbers beyond 32767: every frame of a reconstructed study in object
 // order, and the detector 1 frames (the odd ones) of a static study.
 TEST(Conversion, MoreThan32767Frames) {

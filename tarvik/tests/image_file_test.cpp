@@ -78,6 +78,13 @@ TEST(FrameOrder, TableOfStudies) {
         {"vectors shorter than the frames", {1, 0, 0}, 1, 4, {1, 1}, {1, 1, 1, 1}, {}, {}, {},
          {1, 2}, 1},
         {"missing vector matches nothing", {1, 0, 0}, 1, 2, {}, {1, 1}, {}, {}, {}, {}, 1},
+        // Counts a frame order does not use are not needed.
+        {"reconstructed SPECT without detectors", {4, 0, 2}, 1, 2, {}, {}, {}, {}, {}, {1, 2}, 1},
+        {"reconstructed gated SPECT without detectors", {5, 0, 2}, 1, 2, {}, {}, {}, {1, 1},
+         {std::nullopt, std::nullopt, 1}, {1, 2}, 1},
+        // Acquired SPECT takes every detector, also when detector 1 has none.
+        {"acquired SPECT without the selected detector", {4, 0, 1}, 1, 2, {1, 1}, {2, 2}, {}, {},
+         {1, std::nullopt, std::nullopt}, {}, 1},
     };
     for (const Case &c : cases) {
         NmFrameIndex index;
@@ -102,8 +109,9 @@ TEST(FrameOrder, MissingCountsAndUnsupportedTypes) {
     } cases[] = {
         {{2, 0, 0}, {}, "Error: Could not find Number of Phases\n"},
         {{3, 0, 0}, {}, "Error: Could not find Number of Time Slots\n"},
-        {{4, 0, 2}, {}, "Error: Could not find Number of Detectors\n"},
+        {{4, 0, 1}, {}, "Error: Could not find Number of Detectors\n"},
         {{5, 0, 1}, {}, "Error: Could not find Number of Detectors\n"},
+        {{5, 0, 2}, {}, "Error: Could not find Number of Time Slots\n"},
         {{5, 0, 1}, {2, std::nullopt, std::nullopt}, "Error: Could not find Number of Time Slots\n"},
         {{8, 0, 0}, {}, "Error: Not supported yet.\n"},
         {{0, 0, 0}, {}, "Error: Not supported yet.\n"},
@@ -268,7 +276,7 @@ TEST_F(ImageFileTest, FailuresPrintTheirMessage) {
          {4, 0, 2}, "Error: no codec\n"},
         {"unsupported type", [](FakeObject &o) { o.set_pixels(2, 2, 16, 0); }, {8, 0, 0},
          "Error: Not supported yet.\n"},
-        {"missing detectors", [](FakeObject &o) { o.set_pixels(2, 2, 16, 0); }, {4, 0, 2},
+        {"missing detectors", [](FakeObject &o) { o.set_pixels(2, 2, 16, 0); }, {4, 0, 1},
          "Error: Could not find Number of Detectors\n"},
         {"undeliverable frame",
          [](FakeObject &o) {

@@ -105,6 +105,15 @@ HOSTILE = {
     "hostile_no_pixels": dict(
         kind="STATIC", windows=1, detectors=1, frames=1, no_pixels=True,
         vectors={0x0010: [1], 0x0020: [1]}),
+    # Reconstructed studies without Number of Detectors, which their frame
+    # order does not use; otherwise the studies above (same patient ID).
+    "recon_spect_no_detectors": dict(
+        kind="RECON TOMO", windows=1, detectors=None, frames=5, patient_id="recon_spect",
+        vectors={0x0080: [1, 2, 3, 4, 5]}),
+    "recon_gated_spect_no_detectors": dict(
+        kind="RECON GATED TOMO", windows=2, detectors=None, intervals=2, frames=4,
+        patient_id="recon_gated_spect",
+        vectors={0x0060: [2, 1, 2, 1], 0x0070: [1, 1, 1, 1], 0x0080: [1, 1, 2, 2]}),
     # A study type the converter does not convert (secondary capture class).
     "other_sop_class": dict(
         kind="STATIC", windows=1, detectors=1, frames=1, sop=
@@ -175,7 +184,7 @@ def build(name, study, syntax):
     ds.ImageType = ["ORIGINAL", "PRIMARY", study["kind"], "EMISSION"]
     ds.Modality = "NM"
     ds.PatientName = "TEST^NM"
-    ds.PatientID = name
+    ds.PatientID = study.get("patient_id", name)
     ds.StudyID = "1"
     ds.StudyDate = "20240131"
     ds.StudyTime = "142530"
@@ -191,7 +200,8 @@ def build(name, study, syntax):
     if "corrected" in study:
         ds.CorrectedImage = study["corrected"].split("\\")
     set_count(ds, 0x0011, study["windows"])
-    set_count(ds, 0x0021, study["detectors"])
+    if study["detectors"] is not None:
+        set_count(ds, 0x0021, study["detectors"])
     if "phases" in study:
         set_count(ds, 0x0031, study["phases"])
     if "intervals" in study:
