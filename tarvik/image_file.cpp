@@ -55,6 +55,12 @@ std::optional<uint32_t> count_element(const NmObject &object, uint16_t element) 
     return *number;
 }
 
+bool detector_holds_a_frame(const IndexVector &detector, uint16_t selected, uint32_t frames) {
+    for (uint32_t n = 1; n <= frames; ++n)
+        if (detector.matches(n, selected)) return true;
+    return false;
+}
+
 }  // namespace
 
 FrameOrderResult order_frames(const StudyKind &kind, uint32_t windows, const NmFrameIndex &index,
@@ -132,6 +138,17 @@ FrameOrderResult order_frames(const StudyKind &kind, uint32_t windows, const NmF
         break;
     default:
         result.error = NOT_SUPPORTED;
+        return result;
+    }
+    // Static, dynamic and gated studies write the selected detector's
+    // frames only: a detector without any would give an empty file that
+    // looks like a conversion.
+    const bool one_detector = kind.study_type == STUDY_STATIC ||
+                              kind.study_type == STUDY_DYNAMIC || kind.study_type == STUDY_GATED;
+    if (one_detector && keyed.empty() && frames > 0 &&
+        !detector_holds_a_frame(det, selected, frames)) {
+        result.error = "Error: Detector " + std::to_string(selected) +
+                       " holds no frame of the study; no image data is written.\n";
         return result;
     }
     result.order.frames = sorted_by_key(std::move(keyed));

@@ -166,6 +166,23 @@ TEST(Conversion, ReconstructedStudiesNeedNoDetectorCount) {
     }
 }
 
+// A static, dynamic or gated study whose selected detector holds no frame
+// says so and fails, instead of writing an empty image as a success.
+TEST(Conversion, SelectedDetectorWithoutFrames) {
+    ScratchDir dir;
+    const struct {
+        const char *study, *detector;
+    } cases[] = {{"static_ile", "-d3"}, {"dynamic_ele", "-d3"}, {"gated_ebe", "-d2"}};
+    for (const auto &c : cases) {
+        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.study) + ".dcm"), "-o",
+                                  dir / "out.hdr", c.detector});
+        EXPECT_EQ(r.status, 255) << c.study;
+        const std::string message = std::string("Error: Detector ") + (c.detector + 2) +
+                                    " holds no frame of the study; no image data is written.\n";
+        EXPECT_NE(r.err.find(message), std::string::npos) << c.study << ": " << r.err;
+    }
+}
+
 // Frame numbers beyond 32767: every frame of a reconstructed study in object
 // order, and the detector 1 frames (the odd ones) of a static study.
 TEST(Conversion, MoreThan32767Frames) {

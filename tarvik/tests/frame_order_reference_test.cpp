@@ -103,6 +103,15 @@ TEST(FrameOrderReference, BucketingEqualsTheNestedLoops) {
         x.rr_interval = random_vector(rng, F, R);
         OrderCounts counts{D, P, R};
         FrameOrderResult got = order_frames(kind, N, x, F, counts);
+        // One-detector studies whose selected detector has no frame stop
+        // with a message instead of an empty order.
+        bool detector_has_frames = false;
+        for (uint32_t n = 1; n <= F; ++n)
+            detector_has_frames = detector_has_frames || x.detector.matches(n, x.selected_detector);
+        if (kind.study_type <= 3 && F > 0 && !detector_has_frames) {
+            ASSERT_FALSE(got.ok) << "round " << round;
+            continue;
+        }
         ASSERT_TRUE(got.ok);
         std::vector<uint32_t> flat;
         for (uint32_t pass = 0; pass < got.order.repeat; ++pass)

@@ -298,6 +298,37 @@ TEST_F(ImageFileTest, FailuresPrintTheirMessage) {
     }
 }
 
+// Static, dynamic and gated studies write one detector's frames: when that
+// detector has none, the run says so instead of writing an empty file.
+TEST(FrameOrder, SelectedDetectorWithoutFrames) {
+    struct Case {
+        const char *name;
+        StudyKind kind;
+        uint16_t selected;
+        std::vector<uint16_t> det;
+        const char *error;  // null: ordered without error
+    } cases[] = {
+        {"static, detector 2 absent", {1, 0, 0}, 2, {1, 1, 1},
+         "Error: Detector 2 holds no frame of the study; no image data is written.\n"},
+        {"dynamic, detector 3 absent", {2, 0, 0}, 3, {1, 2, 1},
+         "Error: Detector 3 holds no frame of the study; no image data is written.\n"},
+        {"gated, no detector vector", {3, 0, 0}, 1, {},
+         "Error: Detector 1 holds no frame of the study; no image data is written.\n"},
+        {"static, detector 2 present", {1, 0, 0}, 2, {1, 2, 1}, nullptr},
+    };
+    for (const Case &c : cases) {
+        NmFrameIndex index;
+        index.selected_detector = c.selected;
+        index.energy_window = vec({1, 1, 1});
+        index.phase = vec({1, 1, 1});
+        index.rr_interval = vec({1, 1, 1});
+        if (!c.det.empty()) index.detector = vec(c.det);
+        FrameOrderResult r = order_frames(c.kind, 1, index, 3, {std::nullopt, 1, 1});
+        EXPECT_EQ(r.ok, c.error == nullptr) << c.name;
+        EXPECT_EQ(r.error, c.error ? c.error : "") << c.name;
+    }
+}
+
 TEST_F(ImageFileTest, FramesStopAtTheSmallerCount) {
     // Number of Frames far above the pixel data: only the frames both hold.
     FakeObject object;
