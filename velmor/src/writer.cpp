@@ -271,7 +271,11 @@ bool choose_syntaxes(WriteContext &ctx, Encoding *meta, std::string *error) {
 
 int16_t copy_object_to_file(AppData *app, IOObject *io, const char *path) {
     if (!io || !io->object || !io->object->root || !path || !*path) return 1;
-    OutputFile out;
+    velmor_support::OutputFile out;
+    // Group lengths and the offset table are filled in once their bytes are
+    // written: a device or pipe target gets the finished file at the end.
+    velmor_support::OutputOptions options;
+    options.patchable = true;
     WriteContext ctx;
     ctx.app = app;
     ctx.io = io;
@@ -279,7 +283,7 @@ int16_t copy_object_to_file(AppData *app, IOObject *io, const char *path) {
     ctx.out = &out;
     Encoding meta;
     std::string error;
-    bool ok = choose_syntaxes(ctx, &meta, &error) && out.open(path);
+    bool ok = choose_syntaxes(ctx, &meta, &error) && out.open(path, options);
     if (ok && io->meta_header) {
         const Encoding dataset = ctx.encoding;
         ctx.encoding = meta;

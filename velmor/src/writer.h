@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "velmor.h"
-#include "writer_output.h"
+#include "velmor_support/output_file.h"
 
 namespace velmor {
 
@@ -40,7 +40,7 @@ struct WriteContext {
     AppData *app = nullptr;
     IOObject *io = nullptr;
     DicomObject *object = nullptr;
-    OutputFile *out = nullptr;
+    velmor_support::OutputFile *out = nullptr;
     Encoding encoding;
     int32_t dataset_code = 0;   // 0, 1, 2, or 3 encapsulated
     std::string target_uid;     // the transfer syntax written into (0002,0010)

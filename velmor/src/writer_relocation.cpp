@@ -12,7 +12,7 @@ namespace velmor {
 
 void note_relocation(WriteContext &ctx, Relocation relocation) {
     const PixelDataDescriptor *d = pixel_descriptor(relocation.node);
-    if (!d || !ctx.out->is_original_target(d->file_name)) return;
+    if (!d || !d->file_name || !ctx.out->is_original_target(d->file_name)) return;
     ctx.relocations.push_back(std::move(relocation));
 }
 

@@ -1,0 +1,306 @@
+// The output facility's own promises, beyond the table of file kinds every
+// writing tool runs (tests/output_cases): bytes, patches, copies and text in
+// order; the preferred temporary name; claiming a name without replacing;
+// gathering for devices and pipes; abandoning.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <future>
+#include <set>
+#include <string>
+
+#include "velmor_support/output_file.h"
+#include "velmor_support/same_file.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/scratch_dir.h"
+
+namespace {
+
+using velmor_support::OutputFile;
+using velmor_support::OutputOptions;
+using velmor_testing::file_exists;
+using velmor_testing::read_file;
+using velmor_testing::ScratchDir;
+using velmor_testing::write_file;
+
+std::set<std::string> names_in(const std::string &directory) {
+    std::set<std::string> names;
+    DIR *dir = opendir(directory.c_str());
+    if (!dir) return names;
+    while (dirent *entry = readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+            names.insert(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+bool write_text(const std::string &target, const std::string &text, std::string *error,
+                const OutputOptions &options = OutputOptions()) {
+    OutputFile file;
+    const bool ok = file.open(target, options) && file.write(text.data(), text.size()) && file.commit();
+    *error = file.error();
+    return ok;
+}
+
+TEST(OutputFile, BytesPatchesAndTextKeepTheirOrderAcrossTheBuffer) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    // More than the buffer holds, so patches reach bytes already on disk and
+    // bytes still buffered.
+    std::string expected(3u << 20, '\0');
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = char('a' + i % 26);
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir.file("out.bin"))) << file.error();
+    std::fprintf(file.stream(), "head %d\n", 42);
+    EXPECT_EQ(file.tell(), 8u);
+    ASSERT_TRUE(file.write(expected.data(), expected.size()));
+    std::fputs("tail", file.stream());
+    ASSERT_TRUE(file.patch(0, "HEAD", 4));
+    ASSERT_TRUE(file.patch(8 + 2'000'000, "XYZ", 3));
+    EXPECT_EQ(file.tell(), 8 + expected.size() + 4);
+    EXPECT_FALSE(file_exists(dir.file("out.bin"))) << "the name is given only at commit";
+    ASSERT_TRUE(file.commit()) << file.error();
+    expected.replace(2'000'000, 3, "XYZ");
+    EXPECT_TRUE(read_file(dir.file("out.bin")) == "HEAD 42\n" + expected + "tail");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.bin"});
+}
+
+TEST(OutputFile, PatchPastTheEndFailsTheWrite) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(write_file(dir.file("out.bin"), "old"));
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir.file("out.bin")));
+    ASSERT_TRUE(file.write("abc", 3));
+    EXPECT_FALSE(file.patch(2, "xy", 2));
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(read_file(dir.file("out.bin")), "old");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.bin"});
+}
+
+TEST(OutputFile, CopiesARangeOfAFileAndFailsWhenItEndsEarly) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string source(10u << 20, '\0');  // more than one mapped window
+    for (size_t i = 0; i < source.size(); ++i) source[i] = char(i * 7 % 251);
+    ASSERT_TRUE(write_file(dir.file("source.bin"), source));
+    const int fd = ::open(dir.file("source.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir.file("copy.bin")));
+    ASSERT_TRUE(file.write("<", 1));
+    ASSERT_TRUE(file.copy_from(fd, 3, source.size() - 5));
+    ASSERT_TRUE(file.write(">", 1));
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_TRUE(read_file(dir.file("copy.bin")) == "<" + source.substr(3, source.size() - 5) + ">");
+
+    OutputFile short_copy;
+    ASSERT_TRUE(short_copy.open(dir.file("copy.bin")));
+    EXPECT_FALSE(short_copy.copy_from(fd, source.size() - 10, 20));
+    EXPECT_NE(short_copy.error().find("ended early"), std::string::npos) << short_copy.error();
+    EXPECT_FALSE(short_copy.commit());
+    EXPECT_EQ(read_file(dir.file("copy.bin")).size(), source.size() - 3);
+    ::close(fd);
+}
+
+TEST(OutputFile, AbandonedOrFailedWriteLeavesTheOldFileAndNoTemporary) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(write_file(dir.file("kept.txt"), "kept"));
+    {
+        OutputFile file;
+        ASSERT_TRUE(file.open(dir.file("kept.txt")));
+        ASSERT_TRUE(file.write("partial", 7));
+        EXPECT_EQ(names_in(dir.path()).size(), 2u) << "the temporary file stands beside the target";
+    }  // never committed
+    {
+        OutputFile file;
+        ASSERT_TRUE(file.open(dir.file("kept.txt")));
+        std::fputs("partial", file.stream());
+        file.fail(dir.file("kept.txt") + ": the input ran out", EIO);
+        EXPECT_FALSE(file.write("more", 4));
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error(), dir.file("kept.txt") + ": the input ran out");
+    }
+    EXPECT_EQ(read_file(dir.file("kept.txt")), "kept");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"kept.txt"});
+}
+
+TEST(OutputFile, RefusesDirectoriesAndMissingFoldersNamingTheFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    OutputFile file;
+    EXPECT_FALSE(file.open(dir.file("folder")));
+    EXPECT_EQ(file.error(), dir.file("folder") + ": is a directory");
+    EXPECT_EQ(file.error_number(), EISDIR);
+    EXPECT_FALSE(file.open(dir.file("missing/x.txt")));
+    EXPECT_EQ(file.error().rfind(dir.file("missing/x.txt") + ": ", 0), 0u) << file.error();
+    EXPECT_FALSE(file.open(""));
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"folder"});
+}
+
+TEST(OutputFile, PreferredTemporaryNameOnlyWhenNothingHoldsIt) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    OutputOptions options;
+    options.preferred_temporary_name = "_mg.acr";
+
+    OutputFile free_name;
+    ASSERT_TRUE(free_name.open(dir.file("img.acr"), options));
+    EXPECT_EQ(free_name.temporary_path(), dir.file("_mg.acr"));
+    ASSERT_TRUE(free_name.commit());
+
+    // Whatever holds the name (a file, a link, a directory) is left alone and
+    // a fresh name serves.
+    ASSERT_TRUE(write_file(dir.file("victim"), "victim"));
+    const std::vector<std::string> holders = {"file", "link", "directory"};
+    for (const std::string &holder : holders) {
+        SCOPED_TRACE(holder);
+        const std::string name = dir.file("_mg.acr");
+        const bool made = holder == "file"   ? write_file(name, "unrelated")
+                          : holder == "link" ? symlink("victim", name.c_str()) == 0
+                                             : mkdir(name.c_str(), 0755) == 0;
+        ASSERT_TRUE(made);
+        std::string error;
+        ASSERT_TRUE(write_text(dir.file("img.acr"), holder, &error, options)) << error;
+        EXPECT_EQ(read_file(dir.file("img.acr")), holder);
+        EXPECT_EQ(read_file(dir.file("victim")), "victim");
+        if (holder == "file") {
+            EXPECT_EQ(read_file(name), "unrelated");
+        }
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_mg.acr", "img.acr", "victim"}));
+        ASSERT_EQ(holder == "directory" ? rmdir(name.c_str()) : unlink(name.c_str()), 0);
+    }
+}
+
+TEST(OutputFile, ClaimingANameNeverReplacesWhatHoldsIt) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(write_file(dir.file("00000007.gif"), "taken"));
+    ASSERT_EQ(symlink("nowhere", dir.file("00000008.gif").c_str()), 0);
+
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir.file("00000007.gif")));
+    ASSERT_TRUE(file.write("picture", 7));
+    EXPECT_FALSE(file.commit_without_replacing());
+    EXPECT_EQ(file.error_number(), EEXIST);
+    EXPECT_EQ(file.error(), dir.file("00000007.gif") + ": already exists");
+    EXPECT_FALSE(file.commit_without_replacing(dir.file("00000008.gif"))) << "a dangling link holds a name";
+    ASSERT_TRUE(file.commit_without_replacing(dir.file("00000009.gif"))) << file.error();
+    EXPECT_EQ(read_file(dir.file("00000007.gif")), "taken");
+    EXPECT_EQ(read_file(dir.file("00000009.gif")), "picture");
+    EXPECT_FALSE(file_exists(dir.file("nowhere")));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"00000007.gif", "00000008.gif", "00000009.gif"}));
+
+    // Opened for a new name only, an existing one is refused before any byte.
+    OutputOptions new_only;
+    new_only.new_name_only = true;
+    OutputFile claim;
+    EXPECT_FALSE(claim.open(dir.file("00000008.gif"), new_only));
+    EXPECT_EQ(claim.error_number(), EEXIST);
+    std::string error;
+    ASSERT_TRUE(write_text(dir.file("00000010.gif"), "ten", &error, new_only)) << error;
+    EXPECT_EQ(read_file(dir.file("00000010.gif")), "ten");
+}
+
+TEST(OutputFile, NewFilesGetTheUmaskModeAndReplacementsKeepTheOldMode) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const mode_t old_mask = umask(027);
+    std::string error;
+    EXPECT_TRUE(write_text(dir.file("new.txt"), "one", &error)) << error;
+    umask(old_mask);
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    ASSERT_EQ(chmod(dir.file("new.txt").c_str(), 0600), 0);
+    EXPECT_TRUE(write_text(dir.file("new.txt"), "two", &error)) << error;
+    ASSERT_EQ(stat(dir.file("new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file(dir.file("new.txt")), "two");
+}
+
+// Reads a pipe to its end in another thread, as the program at its other end would.
+std::future<std::string> read_pipe(const std::string &path) {
+    return std::async(std::launch::async, [path] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::string bytes;
+        char block[4096];
+        for (ssize_t got; fd >= 0 && (got = ::read(fd, block, sizeof block)) > 0;)
+            bytes.append(block, size_t(got));
+        if (fd >= 0) ::close(fd);
+        return bytes;
+    });
+}
+
+TEST(OutputFile, PipesAreWrittenInPlaceAndPatchedOnlyWhenGathered) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+
+    // Gathered: the patched bytes go out whole at commit.
+    std::future<std::string> received = read_pipe(dir.file("pipe"));
+    OutputOptions patchable;
+    patchable.patchable = true;
+    OutputFile gathered;
+    ASSERT_TRUE(gathered.open(dir.file("pipe"), patchable)) << gathered.error();
+    EXPECT_TRUE(gathered.in_place());
+    ASSERT_TRUE(gathered.write("length ????", 11));
+    ASSERT_TRUE(gathered.patch(7, "0011", 4));
+    ASSERT_TRUE(gathered.commit()) << gathered.error();
+    EXPECT_EQ(received.get(), "length 0011");
+
+    // Streamed: a patch cannot reach bytes already sent.
+    received = read_pipe(dir.file("pipe"));
+    OutputFile streamed;
+    ASSERT_TRUE(streamed.open(dir.file("pipe"))) << streamed.error();
+    ASSERT_TRUE(streamed.write("abc", 3));
+    EXPECT_FALSE(streamed.patch(0, "x", 1));
+    EXPECT_EQ(streamed.error_number(), ESPIPE);
+    EXPECT_FALSE(streamed.commit());
+    received.get();
+
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.file("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"pipe"});
+}
+
+TEST(OutputFile, KnowsTheFileItReplacesThroughLinks) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(write_file(dir.file("source.dcm"), "pixels"));
+    ASSERT_EQ(symlink("source.dcm", dir.file("link.dcm").c_str()), 0);
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir.file("link.dcm")));
+    EXPECT_EQ(file.path(), dir.file("source.dcm"));
+    EXPECT_TRUE(file.replaces_existing());
+    EXPECT_TRUE(file.is_original_target(dir.file("source.dcm")));
+    EXPECT_TRUE(file.is_original_target(dir.file("link.dcm")));
+    EXPECT_FALSE(file.is_original_target(dir.file("other.dcm")));
+}
+
+TEST(SameFile, FollowsLinksAndComparesDeviceAndInode) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(write_file(dir.file("a"), "a"));
+    ASSERT_TRUE(write_file(dir.file("b"), "a"));
+    ASSERT_EQ(symlink("a", dir.file("link").c_str()), 0);
+    ASSERT_EQ(link(dir.file("a").c_str(), dir.file("hard").c_str()), 0);
+    using velmor_support::same_file;
+    EXPECT_TRUE(same_file(dir.file("a"), dir.file("link")));
+    EXPECT_TRUE(same_file(dir.file("hard"), dir.file("link")));
+    EXPECT_TRUE(same_file(dir.file("a"), dir.path() + "/./a"));
+    EXPECT_FALSE(same_file(dir.file("a"), dir.file("b")));
+    EXPECT_FALSE(same_file(dir.file("a"), dir.file("missing")));
+    EXPECT_TRUE(same_file(dir.file("missing"), dir.file("missing")));
+}
+
+}  // namespace
