@@ -13,12 +13,12 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace lorvat_test;
 
 const char listed_message[] = "DICOM object elements listed.";
 
 // The version line as "-V" prints it (its content is the core library's).
-std::string version_line(const TempDir &dir) {
+std::string version_line(const ScratchDir &dir) {
     const RunResult run = run_lorvat(dir, {"-V"});
     std::string line = run.err;
     if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -33,7 +33,7 @@ std::string usage(const std::string &version) {
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override { write_file(dir.file("golden.dcm"), golden_fixture()); }
-    TempDir dir;
+    ScratchDir dir;
 };
 
 TEST_F(CommandLine, VersionEndsTheRunWhateverFollows) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace lorvat_test;
 namespace fs = std::filesystem;
 
 struct Row {
@@ -203,14 +203,6 @@ void compare_level(const std::vector<Node> &ours, const std::vector<Node> &their
     }
 }
 
-std::string tool(const char *name) {
-    for (const char *dir : {"/usr/bin/", "/usr/local/bin/"}) {
-        const std::string path = std::string(dir) + name;
-        if (fs::exists(path)) return path;
-    }
-    return "";
-}
-
 std::vector<std::string> sample_files() {
     std::vector<std::string> files;
     auto add_tree = [&files](const fs::path &root) {
@@ -229,7 +221,7 @@ std::vector<std::string> sample_files() {
         }
     };
     add_tree("/usr/lib/python3/dist-packages/pydicom/data/test_files");
-    if (const char *samples = std::getenv("VELMOR_SAMPLE_DIR")) add_tree(fs::path(samples) / "dicom");
+    if (!sample_dir().empty()) add_tree(fs::path(sample_dir()) / "dicom");
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -246,15 +238,15 @@ struct FileOutcome {
     bool compared = false, unreadable_for_dcmdump = false, refused = false;
 };
 
-FileOutcome check_file(const std::string &file, const std::string &dcmdump, const TempDir &dir) {
+FileOutcome check_file(const std::string &file, const std::string &dcmdump) {
     FileOutcome outcome;
     const std::string name = fs::path(file).filename().string();
-    const RunResult ours = run_program(lorvat_executable(), {"-i" + file}, dir);
+    const RunResult ours = run_program(lorvat_executable(), {"-i" + file});
     if (ours.status < 0) {
         outcome.faults.push_back("lorvat did not exit normally (crash?): " + ours.err);
         return outcome;
     }
-    const RunResult theirs = run_program(dcmdump, {"-q", file}, dir);
+    const RunResult theirs = run_program(dcmdump, {"-q", file});
     if (ours.status != 0) {
         // Refused: with the tool's message, and only a file that dcmdump
         // cannot read either or one named above.
@@ -286,17 +278,16 @@ FileOutcome check_file(const std::string &file, const std::string &dcmdump, cons
 }
 
 TEST(DcmdumpAgreement, EveryRealFileListsLikeDcmdump) {
-    const std::string dcmdump = tool("dcmdump");
+    const std::string dcmdump = find_program("dcmdump");
     if (dcmdump.empty()) GTEST_SKIP() << "dcmdump (package dcmtk) is not installed";
     const std::vector<std::string> files = sample_files();
     if (files.empty()) GTEST_SKIP() << "no sample files (python3-pydicom, VELMOR_SAMPLE_DIR)";
 
     // The files are independent: check them on a few threads at once.
-    TempDir dir;
     std::vector<FileOutcome> outcomes(files.size());
     std::atomic<size_t> next{0};
     auto worker = [&] {
-        for (size_t i; (i = next++) < files.size();) outcomes[i] = check_file(files[i], dcmdump, dir);
+        for (size_t i; (i = next++) < files.size();) outcomes[i] = check_file(files[i], dcmdump);
     };
     const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     std::vector<std::thread> pool;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace lorvat_test;
 
 const std::vector<std::string> golden_lines = {
     "DICOM File Meta Information Header (ExplicitVRLittleEndian)",
@@ -55,7 +55,7 @@ void expect_lines(const std::vector<std::string> &actual, const std::vector<std:
 }
 
 TEST(GoldenListing, EveryFieldOn) {
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("golden.dcm"), golden_fixture());
     const RunResult run = run_lorvat(dir, {"-igolden.dcm"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -63,7 +63,7 @@ TEST(GoldenListing, EveryFieldOn) {
 }
 
 TEST(GoldenListing, ListingFileHoldsTheSameText) {
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("golden.dcm"), golden_fixture());
     const RunResult run = run_lorvat(dir, {"-i", "golden.dcm", "-o", "golden.lst"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -82,7 +82,7 @@ TEST(GoldenListing, ListingFileHoldsTheSameText) {
 }
 
 TEST(GoldenListing, PreambleWithTextIsWrittenAsText) {
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("golden.dcm"), golden_fixture("VELMOR TEST PREAMBLE"));
     const RunResult run = run_lorvat(dir, {"-igolden.dcm"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -105,7 +105,7 @@ class FieldSwitchTable : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(FieldSwitchTable, SwitchesColumnsOff) {
     const SwitchCase &c = GetParam();
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("golden.dcm"), golden_fixture());
     std::vector<std::string> arguments = {"-igolden.dcm", "-f"};
     arguments.insert(arguments.end(), c.words.begin(), c.words.end());
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true}));
 
 TEST(FieldSwitches, DescriptionOffDropsTheMetaHeaderNote) {
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("golden.dcm"), golden_fixture());
     const RunResult run = run_lorvat(dir, {"-igolden.dcm", "-f", "-de"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -155,17 +155,17 @@ TEST(FieldSwitches, DescriptionOffDropsTheMetaHeaderNote) {
 TEST(FieldSwitches, HiddenSequenceStillListsItsItems) {
     // A private sequence the dictionary does not know: "-un" hides its line
     // but lists its items and their elements, indented by their depth.
-    DataSetWriter set;
-    set.text(0x0009, 0x0010, "LO", "ACME 1.0");
+    DicomBytes set;
+    set.explicit_padded(0x0009, 0x0010, "LO", "ACME 1.0");
     const size_t sequence = set.begin_sequence(0x0009, 0x1010, false);
     const size_t item = set.begin_item(false);
-    set.us(0x0028, 0x0010, {8});
+    set.explicit_us(0x0028, 0x0010, {8});
     set.end_item(item, false);
     set.end_sequence(sequence, false);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("hidden.dcm"),
                dicom_file("", "1.2.840.10008.5.1.4.1.1.20", "1.2.3.4", "1.2.840.10008.1.2.1",
-                          set.bytes()));
+                          set.str()));
     const RunResult run = run_lorvat(dir, {"-ihidden.dcm", "-f", "-un"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("0009  1010"), std::string::npos) << run.out;
@@ -178,17 +178,17 @@ TEST(FieldSwitches, HiddenSequenceStillListsItsItems) {
 
 namespace {
 
-using namespace testing_support;
+using namespace lorvat_test;
 
 TEST(Listing, EncapsulatedPixelDataShowsOB) {
-    DataSetWriter set;
-    set.us(0x0028, 0x0010, {2});
-    set.us(0x0028, 0x0011, {2});
-    set.us(0x0028, 0x0100, {8});
+    DicomBytes set;
+    set.explicit_us(0x0028, 0x0010, {2});
+    set.explicit_us(0x0028, 0x0011, {2});
+    set.explicit_us(0x0028, 0x0100, {8});
     set.encapsulated_pixels({std::string(6, '\x11'), std::string(4, '\x22')});
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("jpeg.dcm"), dicom_file("", "1.2.840.10008.5.1.4.1.1.7", "1.2.3",
-                                                "1.2.840.10008.1.2.4.70", set.bytes()));
+                                                "1.2.840.10008.1.2.4.70", set.str()));
     const RunResult run = run_lorvat(dir, {"-ijpeg.dcm"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = lines_of(run.out);
@@ -202,11 +202,11 @@ TEST(Listing, EncapsulatedPixelDataShowsOB) {
 TEST(Listing, DataSetWithoutMetaHeader) {
     // A bare data set, as ACR-NEMA-style writers leave it: no preamble and
     // no "DICM" line, the meta header's transfer syntax unknown.
-    DataSetWriter set;
-    set.text(0x0008, 0x0060, "CS", "NM");
-    set.us(0x0028, 0x0010, {4});
-    TempDir dir;
-    write_file(dir.file("bare.dcm"), set.bytes());
+    DicomBytes set;
+    set.explicit_padded(0x0008, 0x0060, "CS", "NM");
+    set.explicit_us(0x0028, 0x0010, {4});
+    ScratchDir dir;
+    write_file(dir.file("bare.dcm"), set.str());
     const RunResult run = run_lorvat(dir, {"-ibare.dcm"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = lines_of(run.out);
@@ -218,7 +218,7 @@ TEST(Listing, DataSetWithoutMetaHeader) {
 }
 
 TEST(Listing, ListingThatCannotBeWrittenFails) {
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("golden.dcm"), golden_fixture());
     const RunResult run = run_lorvat(dir, {"-igolden.dcm", "-o/dev/full"});
     EXPECT_NE(run.status, 0);
@@ -229,26 +229,26 @@ TEST(Listing, ListingThatCannotBeWrittenFails) {
 
 namespace {
 
-using namespace testing_support;
+using namespace lorvat_test;
 
 TEST(Listing, DeeplyNestedSequencesIndentByDepth) {
     // 30 sequences each holding one item: the innermost element sits at
     // sequence depth 30 and item depth 30, 120 blanks in.
     constexpr int levels = 30;
-    DataSetWriter set;
+    DicomBytes set;
     std::vector<std::pair<size_t, size_t>> marks;
     for (int level = 0; level < levels; ++level) {
         const size_t sequence = set.begin_sequence(0x0054, 0x0016, level % 2 == 0);
         marks.emplace_back(sequence, set.begin_item(level % 2 == 1));
     }
-    set.us(0x0028, 0x0010, {3});
+    set.explicit_us(0x0028, 0x0010, {3});
     for (int level = levels - 1; level >= 0; --level) {
         set.end_item(marks[level].second, level % 2 == 1);
         set.end_sequence(marks[level].first, level % 2 == 0);
     }
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.file("deep.dcm"), dicom_file("", "1.2.840.10008.5.1.4.1.1.20", "1.2.3",
-                                                "1.2.840.10008.1.2.1", set.bytes()));
+                                                "1.2.840.10008.1.2.1", set.str()));
     const RunResult run = run_lorvat(dir, {"-ideep.dcm", "-f", "-de"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\n" + std::string(4 * levels, ' ') + "0028  0010  US            2  3  \n"),

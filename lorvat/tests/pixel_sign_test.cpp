@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "dicom_writer.h"
 #include "listing.h"
+#include "lorvat_fixture.h"
 
 namespace {
 
-using testing_support::DataSetWriter;
+using namespace lorvat_test;
 
 class PixelSign : public ::testing::Test {
 protected:
@@ -32,19 +32,14 @@ protected:
 
     // The listing of a file with these data set bytes.
     std::string listing(const std::string &data_set) {
-        const std::string path =
-            ::testing::TempDir() + "lorvat_sign_" + std::to_string(getpid()) + ".dcm";
-        const std::string file = testing_support::dicom_file(
+        ScratchDir scratch;
+        const std::string path = scratch.file("sign.dcm");
+        const std::string file = lorvat_test::dicom_file(
             "", "1.2.840.10008.5.1.4.1.1.20", "1.2.3", "1.2.840.10008.1.2.1", data_set);
-        FILE *out = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(out, nullptr);
-        if (!out) return {};
-        std::fwrite(file.data(), 1, file.size(), out);
-        std::fclose(out);
+        if (!write_file(path, file)) return {};
         IOObject io;
         init_IOObject(&io);
         EXPECT_EQ(DO_importObjectFromFile(&app_, path.c_str(), &io), 0);
-        std::remove(path.c_str());
         char *text = nullptr;
         size_t size = 0;
         FILE *memory = open_memstream(&text, &size);
@@ -66,31 +61,31 @@ protected:
 
 // Smallest Image Pixel Value 0xFFFF, stored as UN so the dictionary's
 // "US or SS" decides how it reads.
-void smallest_value(DataSetWriter &w) { w.element(0x0028, 0x0106, "UN", DataSetWriter::le16(0xFFFF)); }
+void smallest_value(DicomBytes &w) { w.explicit_element(0x0028, 0x0106, "UN", le16(0xFFFF)); }
 
 TEST_F(PixelSign, EachLevelReadsItsOwnRepresentation) {
-    DataSetWriter items;
+    DicomBytes items;
     // Item 1: signed pixels. Item 2: no representation, read unsigned.
     // Item 3: unsigned pixels.
     const size_t sequence = items.begin_sequence(0x0008, 0x1140, false);
     size_t item = items.begin_item(false);
-    items.us(0x0028, 0x0103, {1});
+    items.explicit_us(0x0028, 0x0103, {1});
     smallest_value(items);
     items.end_item(item, false);
     item = items.begin_item(false);
     smallest_value(items);
     items.end_item(item, false);
     item = items.begin_item(false);
-    items.us(0x0028, 0x0103, {0});
+    items.explicit_us(0x0028, 0x0103, {0});
     smallest_value(items);
     items.end_item(item, false);
     items.end_sequence(sequence, false);
 
-    DataSetWriter top;
-    top.us(0x0028, 0x0103, {1});
+    DicomBytes top;
+    top.explicit_us(0x0028, 0x0103, {1});
     smallest_value(top);
     smallest_value(top);
-    const std::string text = listing(items.bytes() + top.bytes());
+    const std::string text = listing(items.str() + top.str());
     // Sorted: the sequence (0008,1140) comes before the top level's own values.
     const std::vector<std::string> expected = {"0106  -1", "0106  65535", "0106  65535",
                                                "0106  -1", "0106  -1"};
@@ -104,9 +99,9 @@ TEST_F(PixelSign, EachLevelReadsItsOwnRepresentation) {
 }
 
 TEST_F(PixelSign, AWideLevelOfSignedValuesIsListedWhole) {
-    DataSetWriter w;
+    DicomBytes w;
     for (int i = 0; i < 50000; ++i) smallest_value(w);
-    const std::string text = listing(w.bytes());
+    const std::string text = listing(w.str());
     size_t count = 0;
     for (size_t at = text.find("65535"); at != std::string::npos; at = text.find("65535", at + 1))
         ++count;
@@ -116,16 +111,16 @@ TEST_F(PixelSign, AWideLevelOfSignedValuesIsListedWhole) {
 TEST_F(PixelSign, ManyItemsEachHoldTheirOwnLevel) {
     // Item after item of one sequence: the listing goes from the sequence's
     // level to each item's and back, and each level is looked at once.
-    DataSetWriter w;
+    DicomBytes w;
     const size_t sequence = w.begin_sequence(0x0008, 0x1140, true);
     for (int i = 0; i < 20000; ++i) {
         const size_t item = w.begin_item(true);
-        if (i == 0) w.us(0x0028, 0x0103, {1});
+        if (i == 0) w.explicit_us(0x0028, 0x0103, {1});
         smallest_value(w);
         w.end_item(item, true);
     }
     w.end_sequence(sequence, true);
-    const std::string text = listing(w.bytes());
+    const std::string text = listing(w.str());
     size_t negative = 0, positive = 0;
     for (size_t at = text.find("0106  -1"); at != std::string::npos; at = text.find("0106  -1", at + 1))
         ++negative;

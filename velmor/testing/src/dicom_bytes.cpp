@@ -53,6 +53,17 @@ DicomBytes &DicomBytes::explicit_padded(uint16_t group, uint16_t element, const 
     return explicit_text(group, element, vr, value);
 }
 
+DicomBytes &DicomBytes::explicit_us(uint16_t group, uint16_t element,
+                                    const std::vector<uint16_t> &values, const std::string &vr) {
+    DicomBytes value(little_);
+    for (uint16_t number : values) value.u16(number);
+    return explicit_element(group, element, vr, value.bytes_);
+}
+
+DicomBytes &DicomBytes::explicit_ul(uint16_t group, uint16_t element, uint32_t value) {
+    return explicit_element(group, element, "UL", DicomBytes(little_).u32(value).bytes_);
+}
+
 DicomBytes &DicomBytes::implicit_element(uint16_t group, uint16_t element,
                                          const std::vector<uint8_t> &value,
                                          uint32_t length_override) {

@@ -51,9 +51,7 @@ std::vector<std::string> lines_of(const std::string &text) {
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return lines;

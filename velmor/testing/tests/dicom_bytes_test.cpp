@@ -20,6 +20,10 @@ TEST(DicomBytes, ExplicitElementsTakeTheirLengthForm) {
               (Bytes{0xE0, 0x7F, 0x10, 0, 'O', 'W', 0, 0, 2, 0, 0, 0, 1, 2}));
     EXPECT_EQ(DicomBytes().explicit_padded(0x0008, 0x0018, "UI", "1.2.3").bytes(),
               (Bytes{8, 0, 0x18, 0, 'U', 'I', 6, 0, '1', '.', '2', '.', '3', 0}));
+    EXPECT_EQ(DicomBytes(false).explicit_us(0x0028, 0x1101, {256, 16}).bytes(),
+              (Bytes{0, 0x28, 0x11, 0x01, 'U', 'S', 0, 4, 1, 0, 0, 16}));
+    EXPECT_EQ(DicomBytes().explicit_ul(0x0002, 0x0000, 0x0102).bytes(),
+              (Bytes{2, 0, 0, 0, 'U', 'L', 4, 0, 2, 1, 0, 0}));
     EXPECT_EQ(DicomBytes().implicit_text(0x0008, 0x0060, "NM").bytes(),
               (Bytes{8, 0, 0x60, 0, 2, 0, 0, 0, 'N', 'M'}));
 }

@@ -37,8 +37,9 @@ TEST(Files, NamesInListsADirectorySorted) {
     EXPECT_EQ(names_in(scratch.file("absent")), std::vector<std::string>{});
 }
 
-TEST(Files, LinesOfDropLineEnds) {
-    EXPECT_EQ(lines_of("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
+TEST(Files, LinesOfDropOnlyTheLineFeed) {
+    EXPECT_EQ(lines_of("a\r\nb\n\nc"), (std::vector<std::string>{"a\r", "b", "", "c"}));
+    EXPECT_EQ(lines_of("a\n"), std::vector<std::string>{"a"});
     EXPECT_EQ(lines_of(""), std::vector<std::string>{});
 }
 

@@ -32,6 +32,10 @@ public:
     // The text padded to even length, UI with a zero byte and others with a blank.
     DicomBytes &explicit_padded(uint16_t group, uint16_t element, const std::string &vr,
                                 std::string value);
+    // Explicit VR numbers: 16-bit values (US, SS, or another VR given) and one UL.
+    DicomBytes &explicit_us(uint16_t group, uint16_t element, const std::vector<uint16_t> &values,
+                            const std::string &vr = "US");
+    DicomBytes &explicit_ul(uint16_t group, uint16_t element, uint32_t value);
     DicomBytes &implicit_element(uint16_t group, uint16_t element, const std::vector<uint8_t> &value,
                                  uint32_t length_override = 0);
     DicomBytes &implicit_text(uint16_t group, uint16_t element, const std::string &value);

@@ -18,7 +18,8 @@ bool file_exists(const std::string &path);
 // The names in a directory (hidden ones too), sorted byte-wise; empty when
 // it cannot be read.
 std::vector<std::string> names_in(const std::string &directory);
-// The lines of a text without their line ends ("\n" or "\r\n").
+// The lines of a text without their "\n" (a carriage return stays, so a
+// test sees it).
 std::vector<std::string> lines_of(const std::string &text);
 
 }  // namespace velmor_testing
