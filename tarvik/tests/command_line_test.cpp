@@ -8,7 +8,9 @@ namespace tarvik {
 namespace {
 
 using testing::file_exists;
+using testing::run_program;
 using testing::fixture;
+using testing::read_file;
 using testing::run_tarvik;
 using testing::ScratchDir;
 
@@ -42,7 +44,7 @@ std::string usage() {
 TEST(CommandLine, TableOfOutcomes) {
     ScratchDir dir;
     const std::string in = fixture("static_ile.dcm");
-    const std::string out = dir / "out.hdr";
+    const std::string out = dir.file("out.hdr");
     struct Case {
         const char *name;
         std::vector<std::string> args;
@@ -66,7 +68,7 @@ TEST(CommandLine, TableOfOutcomes) {
         {"-o without its argument", {"-i", in, "-o"}, 255, "", usage()},
     };
     for (const Case &c : cases) {
-        auto r = run_tarvik(dir, c.args);
+        auto r = run_tarvik(c.args);
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
@@ -82,22 +84,22 @@ TEST(CommandLine, AcceptedForms) {
         std::vector<std::string> args;
         int status = 0;
     } cases[] = {
-        {"separate words", {"-i", in, "-o", dir / "a.hdr"}},
-        {"upper-case letters", {"-I" + in, "-O" + (dir / "a.hdr")}},
-        {"detector 1", {"-i", in, "-o", dir / "a.hdr", "-d1"}},
+        {"separate words", {"-i", in, "-o", dir.file("a.hdr")}},
+        {"upper-case letters", {"-I" + in, "-O" + dir.file("a.hdr")}},
+        {"detector 1", {"-i", in, "-o", dir.file("a.hdr"), "-d1"}},
         // Accepted, but the study has no frame of detector 65535 to write.
-        {"detector 65535", {"-i", in, "-o", dir / "a.hdr", "-D65535"}, 255},
-        {"non-numeric detector keeps 1", {"-i", in, "-o", dir / "a.hdr", "-dabc"}},
-        {"unknown option ignored", {"-x", "-i", in, "-o", dir / "a.hdr"}},
-        {"repeated -o replaces", {"-i", in, "-o", dir / "b.hdr", "-o", dir / "a.hdr"}},
+        {"detector 65535", {"-i", in, "-o", dir.file("a.hdr"), "-D65535"}, 255},
+        {"non-numeric detector keeps 1", {"-i", in, "-o", dir.file("a.hdr"), "-dabc"}},
+        {"unknown option ignored", {"-x", "-i", in, "-o", dir.file("a.hdr")}},
+        {"repeated -o replaces", {"-i", in, "-o", dir.file("b.hdr"), "-o", dir.file("a.hdr")}},
     };
     for (const Case &c : cases) {
-        std::remove((dir / "a.hdr").c_str());
-        auto r = run_tarvik(dir, c.args);
+        std::remove(dir.file("a.hdr").c_str());
+        auto r = run_tarvik(c.args);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
-        EXPECT_TRUE(file_exists(dir / "a.hdr")) << c.name;
-        EXPECT_TRUE(file_exists(dir / "a.img")) << c.name;
-        EXPECT_FALSE(file_exists(dir / "b.hdr")) << c.name;
+        EXPECT_TRUE(file_exists(dir.file("a.hdr"))) << c.name;
+        EXPECT_TRUE(file_exists(dir.file("a.img"))) << c.name;
+        EXPECT_FALSE(file_exists(dir.file("b.hdr"))) << c.name;
     }
 }
 
@@ -108,16 +110,16 @@ TEST(CommandLine, RunFailures) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {"unreadable input", {"-i", dir / "missing.dcm", "-o", dir / "x.hdr"},
+        {"unreadable input", {"-i", dir.file("missing.dcm"), "-o", dir.file("x.hdr")},
          "Error while opening DICOM object.\n"},
-        {"header not creatable", {"-i", fixture("static_ile.dcm"), "-o", dir / "no/x.hdr"},
+        {"header not creatable", {"-i", fixture("static_ile.dcm"), "-o", dir.file("no/x.hdr")},
          "Could not create output header file.\nProgram exit.\n"},
     };
     for (const Case &c : cases) {
-        auto r = run_tarvik(dir, c.args);
+        auto r = run_tarvik(c.args);
         EXPECT_EQ(r.status, 255) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_FALSE(file_exists(dir / "x.hdr")) << c.name;
+        EXPECT_FALSE(file_exists(dir.file("x.hdr"))) << c.name;
     }
 }
 
@@ -125,54 +127,52 @@ TEST(CommandLine, MissingDictionaryFailsTheRunButConverts) {
     // Without its tag dictionary the run still writes what it can, but a
     // conversion without the dictionary is not reported as a success.
     ScratchDir dir;
-    auto r = testing::run(dir, "/usr/bin/env",
+    auto r = run_program("/usr/bin/env",
                           {"VELMOR_DEF_PATH=" + dir.path(), TARVIK_PROGRAM, "-i",
-                           fixture("static_ele.dcm"), "-o", dir / "x.hdr"});
+                           fixture("static_ele.dcm"), "-o", dir.file("x.hdr")});
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(testing::has_lines_in_order(
         r.err, {"Error while parsing DICOM Tag definition files.\n"}))
         << r.err;
     EXPECT_FALSE(testing::has_image_message(r.err)) << r.err;
-    EXPECT_TRUE(file_exists(dir / "x.hdr"));
-    EXPECT_TRUE(file_exists(dir / "x.img"));
+    EXPECT_TRUE(file_exists(dir.file("x.hdr")));
+    EXPECT_TRUE(file_exists(dir.file("x.img")));
 }
 
 TEST(CommandLine, OutputsNeverOverwriteEachOtherOrTheInput) {
     ScratchDir dir;
-    const std::string as_image = dir / "study.img";
-    const std::string as_dcm = dir / "in.dcm";
+    const std::string as_image = dir.file("study.img");
+    const std::string as_dcm = dir.file("in.dcm");
     for (const std::string &copy : {as_image, as_dcm})
-        ASSERT_EQ(std::system(("cp " + testing::quote(fixture("static_ile.dcm")) + " " +
-                               testing::quote(copy)).c_str()),
-                  0);
+        ASSERT_TRUE(velmor_testing::write_file(copy, read_file(fixture("static_ile.dcm"))));
     const std::string original = testing::read_file(as_dcm);
     struct Case {
         const char *name;
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {"header named like its image", {"-i", as_dcm, "-o", dir / "x.img"},
-         "Error: The header file " + (dir / "x.img") + " would also be the image file.\n"},
+        {"header named like its image", {"-i", as_dcm, "-o", dir.file("x.img")},
+         "Error: The header file " + dir.file("x.img") + " would also be the image file.\n"},
         {"header is the input", {"-i", as_dcm, "-o", as_dcm},
          "Error: The header file " + as_dcm + " is the input file " + as_dcm + ".\n"},
-        {"header is the input by another path", {"-i", as_dcm, "-o", dir / "./in.dcm"},
-         "Error: The header file " + (dir / "./in.dcm") + " is the input file " + as_dcm +
+        {"header is the input by another path", {"-i", as_dcm, "-o", dir.file("./in.dcm")},
+         "Error: The header file " + dir.file("./in.dcm") + " is the input file " + as_dcm +
              ".\n"},
-        {"image is the input", {"-i", as_image, "-o", dir / "study.hdr"},
+        {"image is the input", {"-i", as_image, "-o", dir.file("study.hdr")},
          "Error: The image file " + as_image + " is the input file " + as_image + ".\n"},
-        {"image is the input by another path", {"-i", as_image, "-o", dir / "./study"},
-         "Error: The image file " + (dir / "./study.img") + " is the input file " + as_image +
+        {"image is the input by another path", {"-i", as_image, "-o", dir.file("./study")},
+         "Error: The image file " + dir.file("./study.img") + " is the input file " + as_image +
              ".\n"},
     };
     for (const Case &c : cases) {
-        auto r = run_tarvik(dir, c.args);
+        auto r = run_tarvik(c.args);
         EXPECT_EQ(r.status, 255) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_EQ(testing::read_file(as_dcm), original) << c.name;
         EXPECT_EQ(testing::read_file(as_image), original) << c.name;
-        EXPECT_FALSE(file_exists(dir / "x.img")) << c.name;
-        EXPECT_FALSE(file_exists(dir / "study.hdr")) << c.name;
-        EXPECT_FALSE(file_exists(dir / "in.img")) << c.name;
+        EXPECT_FALSE(file_exists(dir.file("x.img"))) << c.name;
+        EXPECT_FALSE(file_exists(dir.file("study.hdr"))) << c.name;
+        EXPECT_FALSE(file_exists(dir.file("in.img"))) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "run_program.h"
 
@@ -13,6 +14,7 @@ namespace tarvik {
 namespace {
 
 using testing::file_exists;
+using testing::run_program;
 using testing::fixture;
 using testing::read_file;
 using testing::run_tarvik;
@@ -82,13 +84,13 @@ TEST(Conversion, GeneratedStudiesInEveryByteOrder) {
         for (const char *syntax : SYNTAXES) {
             const std::string input = fixture(std::string(study.name) + "_" + syntax + ".dcm");
             const std::string label = input + " " + (study.options.empty() ? "" : study.options[0]);
-            std::vector<std::string> args = {"-i", input, "-o", dir / "out.hdr"};
+            std::vector<std::string> args = {"-i", input, "-o", dir.file("out.hdr")};
             args.insert(args.end(), study.options.begin(), study.options.end());
-            auto r = run_tarvik(dir, args);
+            auto r = run_tarvik(args);
             EXPECT_EQ(r.status, 0) << label << ": " << r.err;
             EXPECT_FALSE(testing::has_image_message(r.err)) << label << ": " << r.err;
-            EXPECT_TRUE(file_exists(dir / "out.hdr")) << label;
-            EXPECT_TRUE(read_file(dir / "out.img") == expected_image(study.pixels, study.frames))
+            EXPECT_TRUE(file_exists(dir.file("out.hdr"))) << label;
+            EXPECT_TRUE(read_file(dir.file("out.img")) == expected_image(study.pixels, study.frames))
                 << label;
         }
     }
@@ -121,17 +123,17 @@ TEST(Conversion, HostileObjects) {
          {}},
     };
     for (const Case &c : cases) {
-        std::remove((dir / "out.img").c_str());
-        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.name) + ".dcm"), "-o",
-                                  dir / "out.hdr"});
+        std::remove(dir.file("out.img").c_str());
+        auto r = run_tarvik({"-i", fixture(std::string(c.name) + ".dcm"), "-o",
+                                  dir.file("out.hdr")});
         EXPECT_EQ(r.status, c.status) << c.name;
         if (c.messages.empty())
             EXPECT_FALSE(testing::has_image_message(r.err)) << c.name << ": " << r.err;
         else
             EXPECT_TRUE(testing::has_lines_in_order(r.err, c.messages)) << c.name << ": " << r.err;
-        EXPECT_TRUE(file_exists(dir / "out.hdr")) << c.name;
-        ASSERT_TRUE(file_exists(dir / "out.img")) << c.name;
-        EXPECT_TRUE(read_file(dir / "out.img") == expected_image(Pixels::u16, c.frames))
+        EXPECT_TRUE(file_exists(dir.file("out.hdr"))) << c.name;
+        ASSERT_TRUE(file_exists(dir.file("out.img"))) << c.name;
+        EXPECT_TRUE(read_file(dir.file("out.img")) == expected_image(Pixels::u16, c.frames))
             << c.name;
     }
 }
@@ -149,19 +151,19 @@ TEST(Conversion, ReconstructedStudiesNeedNoDetectorCount) {
         {"recon_gated_spect_ile", "recon_gated_spect_no_detectors", {2, 4, 1, 3, 2, 4, 1, 3}},
     };
     for (const auto &c : cases) {
-        auto with = run_tarvik(dir, {"-i", fixture(std::string(c.with) + ".dcm"), "-o",
-                                     dir / "with.hdr"});
-        auto without = run_tarvik(dir, {"-i", fixture(std::string(c.without) + ".dcm"), "-o",
-                                        dir / "without.hdr"});
+        auto with = run_tarvik({"-i", fixture(std::string(c.with) + ".dcm"), "-o",
+                                     dir.file("with.hdr")});
+        auto without = run_tarvik({"-i", fixture(std::string(c.without) + ".dcm"), "-o",
+                                        dir.file("without.hdr")});
         EXPECT_EQ(with.status, 0) << c.with << ": " << with.err;
         EXPECT_EQ(without.status, 0) << c.without << ": " << without.err;
         EXPECT_EQ(without.err, with.err) << c.without;
-        std::string header = read_file(dir / "without.hdr");
+        std::string header = read_file(dir.file("without.hdr"));
         const std::string name_key = "!name of data file := without.img";
         ASSERT_NE(header.find(name_key), std::string::npos) << c.without;
         header.replace(header.find(name_key), name_key.size(), "!name of data file := with.img");
-        EXPECT_EQ(header, read_file(dir / "with.hdr")) << c.without;
-        EXPECT_TRUE(read_file(dir / "without.img") == expected_image(Pixels::u16, c.frames))
+        EXPECT_EQ(header, read_file(dir.file("with.hdr"))) << c.without;
+        EXPECT_TRUE(read_file(dir.file("without.img")) == expected_image(Pixels::u16, c.frames))
             << c.without;
     }
 }
@@ -174,8 +176,8 @@ TEST(Conversion, SelectedDetectorWithoutFrames) {
         const char *study, *detector;
     } cases[] = {{"static_ile", "-d3"}, {"dynamic_ele", "-d3"}, {"gated_ebe", "-d2"}};
     for (const auto &c : cases) {
-        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.study) + ".dcm"), "-o",
-                                  dir / "out.hdr", c.detector});
+        auto r = run_tarvik({"-i", fixture(std::string(c.study) + ".dcm"), "-o",
+                                  dir.file("out.hdr"), c.detector});
         EXPECT_EQ(r.status, 255) << c.study;
         const std::string message = std::string("Error: Detector ") + (c.detector + 2) +
                                     " holds no frame of the study; no image data is written.\n";
@@ -192,27 +194,27 @@ TEST(Conversion, MoreThan32767Frames) {
         uint32_t first, step;
     } cases[] = {{"many_frames_recon", 1, 1}, {"many_frames_static", 1, 2}};
     for (const Case &c : cases) {
-        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.name) + ".dcm"), "-o",
-                                  dir / "out.hdr"});
+        auto r = run_tarvik({"-i", fixture(std::string(c.name) + ".dcm"), "-o",
+                                  dir.file("out.hdr")});
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         std::string expected;
         for (uint32_t frame = c.first; frame <= 40000; frame += c.step) {
             expected += char(frame >> 8);
             expected += char(frame & 0xFF);
         }
-        EXPECT_TRUE(read_file(dir / "out.img") == expected) << c.name;
+        EXPECT_TRUE(read_file(dir.file("out.img")) == expected) << c.name;
     }
 }
 
 TEST(Conversion, ClaimedHugeFramesCostNoMemory) {
     if (!file_exists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time (package time)";
     ScratchDir dir;
-    auto r = testing::run(dir, "/usr/bin/time",
-                          {"-f", "%M", "-o", dir / "rss", TARVIK_PROGRAM, "-i",
-                           fixture("hostile_huge_frames.dcm"), "-o", dir / "out.hdr"});
+    auto r = run_program("/usr/bin/time",
+                          {"-f", "%M", "-o", dir.file("rss"), TARVIK_PROGRAM, "-i",
+                           fixture("hostile_huge_frames.dcm"), "-o", dir.file("out.hdr")});
     EXPECT_EQ(r.status, 255);
     // GNU time puts "Command exited with non-zero status" before the figure.
-    const std::string rss = read_file(dir / "rss");
+    const std::string rss = read_file(dir.file("rss"));
     const size_t last_line = rss.find_last_of('\n', rss.size() >= 2 ? rss.size() - 2 : 0);
     const long peak_kib =
         std::atol(rss.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
@@ -221,38 +223,38 @@ TEST(Conversion, ClaimedHugeFramesCostNoMemory) {
 }
 
 TEST(Conversion, FailedWriteKeepsTheOldImage) {
-    const char *source = std::getenv("VELMOR_SOURCE_DIR");
-    if (!source) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
+    const std::string source = velmor_testing::source_dir();
+    if (source.empty()) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
     // The 106 KiB image of the bundled sample cannot be written under a file
     // size limit of 8 KiB (writes fail with EFBIG); the image data file of an
     // earlier run must survive, the header (small) is written.
     ScratchDir dir;
     const std::string old_image = "an earlier conversion\n";
-    std::ofstream(dir / "out.img") << old_image;
-    auto r = testing::run(dir, "/bin/sh",
+    std::ofstream(dir.file("out.img")) << old_image;
+    auto r = run_program("/bin/sh",
                           {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"", TARVIK_PROGRAM,
-                           "-i", std::string(source) + "/samples/NM-MONO2-16-13x-heart.dcm", "-o",
-                           dir / "out.hdr"});
+                           "-i", source + "/samples/NM-MONO2-16-13x-heart.dcm", "-o",
+                           dir.file("out.hdr")});
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("Error: Could not write output image file " + (dir / "out.img")),
+    EXPECT_NE(r.err.find("Error: Could not write output image file " + dir.file("out.img")),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(read_file(dir / "out.img"), old_image);
-    EXPECT_TRUE(file_exists(dir / "out.hdr"));
+    EXPECT_EQ(read_file(dir.file("out.img")), old_image);
+    EXPECT_TRUE(file_exists(dir.file("out.hdr")));
     // No temporary file is left behind.
-    auto listing = testing::run(dir, "/bin/ls", {"-A", dir.path()});
+    auto listing = run_program("/bin/ls", {"-A", dir.path()});
     EXPECT_EQ(listing.out.find(".tmp-"), std::string::npos) << listing.out;
 }
 
 // Real NM files: the expected frames are those pydicom decodes, in the order
 // stated per file.
 TEST(Conversion, RealSamples) {
-    const char *samples = std::getenv("VELMOR_SAMPLE_DIR");
-    const char *python = std::getenv("VELMOR_PYTHON");
-    const char *source = std::getenv("VELMOR_SOURCE_DIR");
-    if (!samples || !file_exists(std::string(samples) + "/dicom/nm"))
+    const std::string samples = velmor_testing::sample_dir();
+    const std::string python = velmor_testing::python();
+    const std::string source = velmor_testing::source_dir();
+    if (samples.empty() || !file_exists(samples + "/dicom/nm"))
         GTEST_SKIP() << "sample directory not available (VELMOR_SAMPLE_DIR)";
-    if (!python || !source) GTEST_SKIP() << "VELMOR_PYTHON or VELMOR_SOURCE_DIR not set";
+    if (python.empty() || source.empty()) GTEST_SKIP() << "VELMOR_PYTHON or VELMOR_SOURCE_DIR not set";
     std::vector<std::string> all45, all13;
     for (int n = 1; n <= 45; ++n) all45.push_back(std::to_string(n));
     for (int n = 1; n <= 13; ++n) all13.push_back(std::to_string(n));
@@ -270,20 +272,20 @@ TEST(Conversion, RealSamples) {
     };
     ScratchDir dir;
     for (const Case &c : cases) {
-        const std::string input = std::string(samples) + "/dicom/nm/" + c.file;
-        std::vector<std::string> args = {std::string(source) + "/tarvik/tests/tools/expected_frames.py",
-                                         input, dir / "expected.bin"};
+        const std::string input = samples + "/dicom/nm/" + c.file;
+        std::vector<std::string> args = {source + "/tarvik/tests/tools/expected_frames.py",
+                                         input, dir.file("expected.bin")};
         args.insert(args.end(), c.frames.begin(), c.frames.end());
-        auto oracle = testing::run(dir, python, args);
+        auto oracle = run_program(python, args);
         ASSERT_EQ(oracle.status, 0) << c.file << ": " << oracle.err;
 
-        std::vector<std::string> tarvik_args = {"-i", input, "-o", dir / "out.hdr"};
+        std::vector<std::string> tarvik_args = {"-i", input, "-o", dir.file("out.hdr")};
         tarvik_args.insert(tarvik_args.end(), c.options.begin(), c.options.end());
-        auto r = run_tarvik(dir, tarvik_args);
+        auto r = run_tarvik(tarvik_args);
         EXPECT_EQ(r.status, 0) << c.file << ": " << r.err;
-        const std::string expected = read_file(dir / "expected.bin");
+        const std::string expected = read_file(dir.file("expected.bin"));
         EXPECT_FALSE(expected.empty()) << c.file;
-        EXPECT_TRUE(read_file(dir / "out.img") == expected) << c.file;
+        EXPECT_TRUE(read_file(dir.file("out.img")) == expected) << c.file;
     }
 }
 

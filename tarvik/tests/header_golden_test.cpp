@@ -13,17 +13,11 @@ using testing::fixture;
 using testing::read_file;
 using testing::run_tarvik;
 using testing::ScratchDir;
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using velmor_testing::lines_of;
 
 std::string expected_header(const std::string &name) {
-    const char *source = std::getenv("VELMOR_SOURCE_DIR");
-    return source ? read_file(std::string(source) + "/tarvik/tests/data/" + name) : std::string();
+    const std::string source = velmor_testing::source_dir();
+    return source.empty() ? std::string() : read_file(source + "/tarvik/tests/data/" + name);
 }
 
 // Compares line by line, so a failure names the first line that differs.
@@ -43,7 +37,7 @@ void expect_same_lines(const std::string &actual, const std::string &expected,
 }
 
 TEST(HeaderGolden, WholeHeaders) {
-    if (!std::getenv("VELMOR_SOURCE_DIR")) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
+    if (velmor_testing::source_dir().empty()) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
     struct Case {
         const char *study;
         int status;
@@ -61,10 +55,10 @@ TEST(HeaderGolden, WholeHeaders) {
     };
     ScratchDir dir;
     for (const Case &c : cases) {
-        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.study) + ".dcm"), "-o", dir / "out.hdr"});
+        auto r = run_tarvik({"-i", fixture(std::string(c.study) + ".dcm"), "-o", dir.file("out.hdr")});
         EXPECT_EQ(r.status, c.status) << c.study << ": " << r.err;
         EXPECT_EQ(r.err, c.err) << c.study;
-        expect_same_lines(read_file(dir / "out.hdr"), expected_header(std::string(c.study) + ".hdr"),
+        expect_same_lines(read_file(dir.file("out.hdr")), expected_header(std::string(c.study) + ".hdr"),
                           c.study);
     }
 }
@@ -72,9 +66,9 @@ TEST(HeaderGolden, WholeHeaders) {
 // The second detector of the whole-body study: the same header but for the
 // counts of its own frame (frame 2: maximum 2 * 256 + 50, total 2 * 3072 + 300).
 TEST(HeaderGolden, SecondDetector) {
-    if (!std::getenv("VELMOR_SOURCE_DIR")) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
+    if (velmor_testing::source_dir().empty()) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
     ScratchDir dir;
-    auto r = run_tarvik(dir, {"-i", fixture("header_wholebody.dcm"), "-o", dir / "out.hdr", "-d2"});
+    auto r = run_tarvik({"-i", fixture("header_wholebody.dcm"), "-o", dir.file("out.hdr"), "-d2"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::string expected = expected_header("header_wholebody.hdr");
     auto replace = [&](const std::string &from, const std::string &to) {
@@ -84,7 +78,7 @@ TEST(HeaderGolden, SecondDetector) {
     };
     replace("!maximum pixel count := 306\n", "!maximum pixel count := 562\n");
     replace("total counts := 3372\n", "total counts := 6444\n");
-    expect_same_lines(read_file(dir / "out.hdr"), expected, "detector 2");
+    expect_same_lines(read_file(dir.file("out.hdr")), expected, "detector 2");
 }
 
 // The image data of the header studies: 4 x 3 samples of frame * 256 +
@@ -106,7 +100,7 @@ std::string frames_bytes(const std::vector<uint32_t> &frames) {
 // One study of each section type: the whole header, and the image data file
 // holds exactly the frames the header's loops describe, in their order.
 TEST(HeaderGolden, StudySections) {
-    if (!std::getenv("VELMOR_SOURCE_DIR")) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
+    if (velmor_testing::source_dir().empty()) GTEST_SKIP() << "VELMOR_SOURCE_DIR not set";
     struct Case {
         const char *study;
         std::vector<uint32_t> frames;
@@ -126,12 +120,12 @@ TEST(HeaderGolden, StudySections) {
     };
     ScratchDir dir;
     for (const Case &c : cases) {
-        auto r = run_tarvik(dir, {"-i", fixture(std::string(c.study) + ".dcm"), "-o", dir / "out.hdr"});
+        auto r = run_tarvik({"-i", fixture(std::string(c.study) + ".dcm"), "-o", dir.file("out.hdr")});
         EXPECT_EQ(r.status, 0) << c.study << ": " << r.err;
         EXPECT_EQ(r.err, "") << c.study;
-        expect_same_lines(read_file(dir / "out.hdr"), expected_header(std::string(c.study) + ".hdr"),
+        expect_same_lines(read_file(dir.file("out.hdr")), expected_header(std::string(c.study) + ".hdr"),
                           c.study);
-        EXPECT_TRUE(read_file(dir / "out.img") == frames_bytes(c.frames)) << c.study;
+        EXPECT_TRUE(read_file(dir.file("out.img")) == frames_bytes(c.frames)) << c.study;
     }
 }
 

@@ -31,11 +31,11 @@ size_t count_starting(const std::vector<std::string> &lines, const std::string &
 
 TEST(HeaderHostile, LongValuesAndControlCharacters) {
     ScratchDir dir;
-    auto r = run_tarvik(dir, {"-i", fixture("header_hostile_values.dcm"), "-o", dir / "out.hdr"});
+    auto r = run_tarvik({"-i", fixture("header_hostile_values.dcm"), "-o", dir.file("out.hdr")});
     EXPECT_EQ(r.status, 0) << r.err;
     // The 5000-character description is no value; its stand-in goes to stderr.
     EXPECT_EQ(r.err, "Error: temp buffer overrun. Contact with program author!\n");
-    const auto lines = header_lines(dir / "out.hdr");
+    const auto lines = header_lines(dir.file("out.hdr"));
     // Same key order as the well-behaved study of the same layout.
     EXPECT_EQ(lines.size(), 111u);
     EXPECT_EQ(count_starting(lines, "!name of data file := "), 1u);
@@ -56,18 +56,18 @@ TEST(HeaderHostile, LongValuesAndControlCharacters) {
 TEST(HeaderHostile, MissingElements) {
     ScratchDir dir;
     // Nothing but the study type: the three messages of the general keys.
-    auto bare = run_tarvik(dir, {"-i", fixture("header_bare.dcm"), "-o", dir / "out.hdr"});
+    auto bare = run_tarvik({"-i", fixture("header_bare.dcm"), "-o", dir.file("out.hdr")});
     EXPECT_EQ(bare.err,
               "Error: DICOM IOD does not contains the Patient ID tag.\n"
               "Error: DICOM IOD does not contains the study id information.\n"
               "Error: DICOM IOD does not contains the number of frames.\n");
-    auto lines = header_lines(dir / "out.hdr");
+    auto lines = header_lines(dir.file("out.hdr"));
     EXPECT_EQ(lines.size(), 39u);
     EXPECT_EQ(lines.back(), "!END OF INTERFILE := ");
 
     // A static image without its layout elements: each key's message in key
     // order, before the image data file's own failure.
-    auto no_layout = run_tarvik(dir, {"-i", fixture("header_no_layout.dcm"), "-o", dir / "out.hdr"});
+    auto no_layout = run_tarvik({"-i", fixture("header_no_layout.dcm"), "-o", dir.file("out.hdr")});
     EXPECT_EQ(no_layout.status, 255);
     const std::string header_messages =
         "Error: DICOM IOD does not contains the Columns tag.\n"
@@ -78,7 +78,7 @@ TEST(HeaderHostile, MissingElements) {
         "Error: DICOM IOD does not contains the Pixel Representation tag.\n";
     EXPECT_EQ(no_layout.err.compare(0, header_messages.size(), header_messages), 0)
         << no_layout.err;
-    lines = header_lines(dir / "out.hdr");
+    lines = header_lines(dir.file("out.hdr"));
     EXPECT_EQ(count_starting(lines, "!matrix size[1] := "), 1u);
     EXPECT_EQ(count_starting(lines, "!matrix size[2] := "), 1u);
     for (const char *empty : {"!matrix size[1] := ", "!matrix size[2] := ", "!number format := ",
@@ -91,12 +91,12 @@ TEST(HeaderHostile, MissingElements) {
 // as large as the file format allows but backed by frames still convert.
 TEST(HeaderHostile, LoopCountsOutOfProportion) {
     ScratchDir dir;
-    auto r = run_tarvik(dir, {"-i", fixture("header_runaway_groups.dcm"), "-o", dir / "out.hdr"});
+    auto r = run_tarvik({"-i", fixture("header_runaway_groups.dcm"), "-o", dir.file("out.hdr")});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("Error: The study's counts ask for 4294836225 header sections"),
               std::string::npos)
         << r.err;
-    const auto lines = header_lines(dir / "out.hdr");
+    const auto lines = header_lines(dir.file("out.hdr"));
     EXPECT_EQ(lines.size(), 32u);
     EXPECT_EQ(lines.back(), "!END OF INTERFILE := ");
 }

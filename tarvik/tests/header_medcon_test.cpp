@@ -9,6 +9,7 @@ namespace tarvik {
 namespace {
 
 using testing::file_exists;
+using testing::run_program;
 using testing::fixture;
 using testing::run_tarvik;
 using testing::ScratchDir;
@@ -30,20 +31,20 @@ std::vector<int> frames_1_to(int last) {
 // Converts each case and has medcon read the header back. Returns false
 // when medcon (or the oracle's environment) is missing.
 bool read_back(const std::vector<Case> &cases) {
-    const char *python = std::getenv("VELMOR_PYTHON");
-    const char *source = std::getenv("VELMOR_SOURCE_DIR");
-    if (!python || !source) return false;
+    const std::string python = velmor_testing::python();
+    const std::string source = velmor_testing::source_dir();
+    if (python.empty() || source.empty()) return false;
     ScratchDir dir;
     for (const Case &c : cases) {
-        std::vector<std::string> args = {"-i", c.input, "-o", dir / "study.hdr"};
+        std::vector<std::string> args = {"-i", c.input, "-o", dir.file("study.hdr")};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        auto r = run_tarvik(dir, args);
+        auto r = run_tarvik(args);
         EXPECT_EQ(r.status, 0) << c.input << ": " << r.err;
         std::vector<std::string> oracle = {
-            std::string(source) + "/tarvik/tests/tools/medcon_read_back.py", c.input,
-            dir / "study.hdr"};
+            source + "/tarvik/tests/tools/medcon_read_back.py", c.input,
+            dir.file("study.hdr")};
         for (int f : c.frames) oracle.push_back(std::to_string(f));
-        auto check = testing::run(dir, python, oracle);
+        auto check = run_program(python, oracle);
         if (check.status == SKIPPED) return false;
         EXPECT_EQ(check.status, 0) << c.input << ": " << check.out << check.err;
     }
@@ -83,10 +84,10 @@ TEST(HeaderMedcon, StudySections) {
 }
 
 TEST(HeaderMedcon, RealSamples) {
-    const char *samples = std::getenv("VELMOR_SAMPLE_DIR");
-    if (!samples || !file_exists(std::string(samples) + "/dicom/nm"))
+    const std::string samples = velmor_testing::sample_dir();
+    if (samples.empty() || !file_exists(samples + "/dicom/nm"))
         GTEST_SKIP() << "sample directory not available (VELMOR_SAMPLE_DIR)";
-    const std::string nm = std::string(samples) + "/dicom/nm/";
+    const std::string nm = samples + "/dicom/nm/";
     const std::vector<Case> cases = {
         {nm + "UNIFORMIDAD_1.dcm", {}, {1}},
         {nm + "barphantom.dcm", {}, {1}},

@@ -11,6 +11,7 @@ namespace tarvik {
 namespace {
 
 using testing::file_exists;
+using testing::run_program;
 using testing::read_file;
 using testing::run_tarvik;
 using testing::ScratchDir;
@@ -24,16 +25,15 @@ std::string header_value(const std::string &header, const std::string &key) {
 }
 
 TEST(HeaderRealSpect, ReconstructedSamplesAgreeWithTheObject) {
-    const char *samples = std::getenv("VELMOR_SAMPLE_DIR");
-    const char *python = std::getenv("VELMOR_PYTHON");
-    if (!samples || !file_exists(std::string(samples) + "/dicom/nm"))
+    const std::string samples = velmor_testing::sample_dir();
+    const std::string python = velmor_testing::python();
+    if (samples.empty() || !file_exists(samples + "/dicom/nm"))
         GTEST_SKIP() << "sample directory not available (VELMOR_SAMPLE_DIR)";
-    if (!python) GTEST_SKIP() << "VELMOR_PYTHON not set";
+    if (python.empty()) GTEST_SKIP() << "VELMOR_PYTHON not set";
     ScratchDir dir;
     for (const char *name : {"Jaszack.dcm", "NM-MONO2-16-13x-heart.dcm"}) {
-        const std::string input = std::string(samples) + "/dicom/nm/" + name;
-        auto oracle = testing::run(
-            dir, python,
+        const std::string input = samples + "/dicom/nm/" + name;
+        auto oracle = run_program(python,
             {"-c",
              "import sys, pydicom\n"
              "d = pydicom.dcmread(sys.argv[1])\n"
@@ -45,9 +45,9 @@ TEST(HeaderRealSpect, ReconstructedSamplesAgreeWithTheObject) {
         long frames = 0;
         fields >> slices >> columns >> rows >> bytes >> frames;
 
-        auto r = run_tarvik(dir, {"-i", input, "-o", dir / "out.hdr"});
+        auto r = run_tarvik({"-i", input, "-o", dir.file("out.hdr")});
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-        const std::string header = read_file(dir / "out.hdr");
+        const std::string header = read_file(dir.file("out.hdr"));
         EXPECT_EQ(header_value(header, "!type of data"), "Tomographic") << name;
         EXPECT_EQ(header_value(header, "!process status"), "Reconstructed") << name;
         EXPECT_EQ(header_value(header, "!number of slices"), slices) << name;
@@ -56,7 +56,7 @@ TEST(HeaderRealSpect, ReconstructedSamplesAgreeWithTheObject) {
         EXPECT_EQ(header_value(header, "!number of bytes per pixel"), bytes) << name;
         EXPECT_EQ(header_value(header, "number of images/energy window"), std::to_string(frames))
             << name;
-        EXPECT_EQ(long(read_file(dir / "out.img").size()),
+        EXPECT_EQ(long(read_file(dir.file("out.img")).size()),
                   std::stol(columns) * std::stol(rows) * std::stol(bytes) * frames)
             << name;
     }

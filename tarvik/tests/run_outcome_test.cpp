@@ -10,6 +10,7 @@ namespace tarvik {
 namespace {
 
 using testing::file_exists;
+using testing::run_program;
 using testing::fixture;
 using testing::read_file;
 using testing::run_tarvik;
@@ -20,25 +21,25 @@ using testing::ScratchDir;
 TEST(RunOutcome, OutputFileFailures) {
     ScratchDir dir;
     // The header's name leads to a device that takes no bytes.
-    ASSERT_EQ(symlink("/dev/full", (dir / "full.hdr").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", dir.file("full.hdr").c_str()), 0);
     // A directory stands where the image data file should go.
-    ASSERT_EQ(mkdir((dir / "taken.img").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("taken.img").c_str(), 0755), 0);
     struct Case {
         const char *header;
         std::string err;
         const char *other_output;
     } cases[] = {
         {"full.hdr",
-         "Error: Could not write output header file " + (dir / "full.hdr") +
+         "Error: Could not write output header file " + dir.file("full.hdr") +
              ": No space left on device\n",
          "full.img"},
         {"taken.hdr", "Could not create output image file.\nProgram exit.\n", "taken.hdr"},
     };
     for (const Case &c : cases) {
-        auto r = run_tarvik(dir, {"-i", fixture("static_ile.dcm"), "-o", dir / c.header});
+        auto r = run_tarvik({"-i", fixture("static_ile.dcm"), "-o", dir.file(c.header)});
         EXPECT_EQ(r.status, 255) << c.header;
         EXPECT_EQ(r.err, c.err) << c.header;
-        EXPECT_TRUE(file_exists(dir / c.other_output)) << c.header;
+        EXPECT_TRUE(file_exists(dir.file(c.other_output))) << c.header;
     }
 }
 
@@ -47,13 +48,13 @@ TEST(RunOutcome, OutputFileFailures) {
 TEST(RunOutcome, LongestFileNames) {
     ScratchDir dir;
     const std::string stem(251, 's');
-    auto r = run_tarvik(dir, {"-i", fixture("static_ile.dcm"), "-o", dir / (stem + ".hdr")});
+    auto r = run_tarvik({"-i", fixture("static_ile.dcm"), "-o", dir.file(stem + ".hdr")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(read_file(dir / (stem + ".hdr")).find("!name of data file := " + stem + ".img\n"),
+    EXPECT_NE(read_file(dir.file(stem + ".hdr")).find("!name of data file := " + stem + ".img\n"),
               std::string::npos);
-    EXPECT_TRUE(file_exists(dir / (stem + ".img")));
-    auto listing = testing::run(dir, "/bin/ls", {"-A", dir.path()});
+    EXPECT_TRUE(file_exists(dir.file(stem + ".img")));
+    auto listing = run_program("/bin/ls", {"-A", dir.path()});
     EXPECT_EQ(listing.out.find(".tmp-"), std::string::npos) << listing.out;
 }
 
