@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame_access.h"
+#include "transfer_syntax.h"
 
 namespace tarvik {
 namespace {
@@ -11,8 +12,7 @@ class KernelFrames : public FrameSource {
 public:
     KernelFrames(KernelPrivate *handle, const PixelDataDescriptor &descriptor)
         : handle_(handle),
-          native_(descriptor.ts_code >= TS_IMPLICIT_VR_LITTLE_ENDIAN &&
-                  descriptor.ts_code <= TS_EXPLICIT_VR_BIG_ENDIAN),
+          native_(velmor::is_native_code(descriptor.ts_code)),
           frame_length_(descriptor.frame_length),
           pixel_bytes_(descriptor.length) {}
     ~KernelFrames() override { close_frame_access(&handle_); }

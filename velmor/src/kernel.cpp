@@ -210,7 +210,7 @@ namespace {
 bool decode_native(KernelPrivate *handle, FrameBuffer &frame, int32_t n) {
     const PixelDataDescriptor *d = handle->descriptor;
     if (!read_native_frame_raw(handle, n, frame.buffer)) return false;
-    const bool source_big = d->ts_code == TS_EXPLICIT_VR_BIG_ENDIAN;
+    const bool source_big = is_big_endian_code(d->ts_code);
     if (source_big != (bigendian() != 0))
         swap_groups(frame.buffer, frame.length, sample_width(d->image.bits_allocated));
     return true;

@@ -19,21 +19,6 @@ bool descriptor_is_consistent(const PixelDataDescriptor *descriptor, size_t avai
     return uint64_t(PIXEL_DESCRIPTOR_SIZE(descriptor->pieces)) <= size;
 }
 
-const char *native_uid(int32_t code) {
-    switch (code) {
-    case TS_IMPLICIT_VR_LITTLE_ENDIAN: return UID_IMPLICIT_VR_LITTLE_ENDIAN;
-    case TS_EXPLICIT_VR_LITTLE_ENDIAN: return UID_EXPLICIT_VR_LITTLE_ENDIAN;
-    case TS_EXPLICIT_VR_BIG_ENDIAN: return UID_EXPLICIT_VR_BIG_ENDIAN;
-    default: return "";
-    }
-}
-
-int32_t native_code_of_uid(const std::string &uid) {
-    for (int32_t code = 0; code <= 2; ++code)
-        if (same_text(uid, native_uid(code))) return code;
-    return -1;
-}
-
 bool same_text(const std::string &a, const std::string &b) {
     return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "transfer_syntax.h"
 #include "velmor.h"
 
 namespace velmor {
@@ -15,18 +16,10 @@ namespace velmor {
 // when the storage is the descriptor's own).
 bool descriptor_is_consistent(const PixelDataDescriptor *descriptor, size_t available);
 
-// True for the three uncompressed transfer-syntax codes.
-inline bool is_native_code(int32_t code) { return code >= 0 && code <= 2; }
-
 // The transfer-syntax UID of the pixel bytes: the descriptor's own text, or the
 // UID of its code when the text is empty (objects built without a file). Empty
 // when neither names one.
 std::string descriptor_uid(const PixelDataDescriptor *descriptor);
-
-// The standard UID of a native code (0, 1, 2); empty for others.
-const char *native_uid(int32_t code);
-// The native code of a UID (ignoring case), or -1.
-int32_t native_code_of_uid(const std::string &uid);
 
 // Case-insensitive comparison of two UID or name texts.
 bool same_text(const std::string &a, const std::string &b);

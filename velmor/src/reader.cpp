@@ -15,6 +15,7 @@
 #include "mapped_file.h"
 #include "object_state.h"
 #include "pixel_descriptor.h"
+#include "transfer_syntax.h"
 #include "tree.h"
 #include "value_representation.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr uint32_t PIXEL_DATA_TAG = 0x7FE00010;
 constexpr size_t PREAMBLE_SIZE = 128;
-constexpr const char *UID_DEFLATED = "1.2.840.10008.1.2.1.99";
 
 struct Syntax {
     bool explicit_vr = true;
@@ -32,9 +32,22 @@ struct Syntax {
     std::string uid = UID_EXPLICIT_VR_LITTLE_ENDIAN;
 };
 
-Syntax implicit_little() {
-    return {false, true, TS_IMPLICIT_VR_LITTLE_ENDIAN, UID_IMPLICIT_VR_LITTLE_ENDIAN};
+Syntax syntax_of(const TransferSyntax &known) {
+    return {known.explicit_vr, known.little_endian, known.code, known.uid};
 }
+
+// The uncompressed syntax of that VR form and byte order. Implicit VR big
+// endian has no UID of its own: it is reported by explicit VR big endian's
+// code and UID.
+Syntax native_syntax(bool explicit_vr, bool little_endian) {
+    const TransferSyntax *named = native_transfer_syntax(explicit_vr, little_endian);
+    if (!named) named = native_transfer_syntax(true, little_endian);
+    Syntax syntax = syntax_of(*named);
+    syntax.explicit_vr = explicit_vr;
+    return syntax;
+}
+
+Syntax implicit_little() { return native_syntax(false, true); }
 
 struct ElementHeader {
     uint16_t group = 0;
@@ -242,13 +255,7 @@ bool DicomReader::detect_raw_syntax(size_t position, Syntax *syntax) {
         if (length != VELMOR_UNDEFINED_LENGTH && length > size_ - position - 8)
             return fail(position, "not a DICOM file (first element does not fit in the file)");
     }
-    if (little)
-        *syntax = explicit_vr ? Syntax{} : implicit_little();
-    else if (explicit_vr)
-        *syntax = {true, false, TS_EXPLICIT_VR_BIG_ENDIAN, UID_EXPLICIT_VR_BIG_ENDIAN};
-    else
-        // Implicit VR big endian has no UID of its own; report it by code.
-        *syntax = {false, false, TS_EXPLICIT_VR_BIG_ENDIAN, UID_EXPLICIT_VR_BIG_ENDIAN};
+    *syntax = native_syntax(explicit_vr, little);
     return true;
 }
 
@@ -259,10 +266,7 @@ void DicomReader::correct_vr_form(size_t position, Syntax *syntax) const {
     const bool explicit_vr = looks_explicit(data_ + position);
     if (explicit_vr == syntax->explicit_vr) return;
     syntax->explicit_vr = explicit_vr;
-    if (syntax->code != TS_ENCAPSULATED && syntax->little_endian) {
-        syntax->code = explicit_vr ? TS_EXPLICIT_VR_LITTLE_ENDIAN : TS_IMPLICIT_VR_LITTLE_ENDIAN;
-        syntax->uid = explicit_vr ? UID_EXPLICIT_VR_LITTLE_ENDIAN : UID_IMPLICIT_VR_LITTLE_ENDIAN;
-    }
+    if (syntax->code != TS_ENCAPSULATED && syntax->little_endian) *syntax = native_syntax(explicit_vr, true);
 }
 
 bool DicomReader::read_elements(ElementNode *parent, size_t *position, size_t end,
@@ -465,8 +469,9 @@ bool DicomReader::read_native_pixels(ElementNode *node, const ElementHeader &hea
     if (syntax.code == TS_ENCAPSULATED) {
         // A defined length in a compressed syntax (an icon's pixel data, say)
         // means native bytes, which compressed syntaxes keep little endian.
-        source.ts_code = TS_EXPLICIT_VR_LITTLE_ENDIAN;
-        source.ts_uid = UID_EXPLICIT_VR_LITTLE_ENDIAN;
+        const TransferSyntax *native = native_transfer_syntax(true, true);
+        source.ts_code = native->code;
+        source.ts_uid = native->uid;
     }
     pixels_.push_back(std::move(source));
     return true;
@@ -585,22 +590,21 @@ bool DicomReader::read(ReadResult *result) {
         if (ts_uid.empty()) {
             // No transfer syntax named: find it from the data set, if there is one.
             if (size_ - position >= 8 && !detect_raw_syntax(position, &syntax)) return false;
-        } else if (ts_uid == UID_IMPLICIT_VR_LITTLE_ENDIAN) {
-            syntax = implicit_little();
-        } else if (ts_uid == UID_EXPLICIT_VR_LITTLE_ENDIAN) {
-            syntax = Syntax{};
-        } else if (ts_uid == UID_EXPLICIT_VR_BIG_ENDIAN) {
-            syntax = {true, false, TS_EXPLICIT_VR_BIG_ENDIAN, UID_EXPLICIT_VR_BIG_ENDIAN};
-        } else if (ts_uid == UID_DEFLATED) {
+        } else if (const TransferSyntax *known = find_transfer_syntax(ts_uid); known && known->deflated) {
             if (!read_deflated(object.get(), position)) return false;
             result->object = object.release();
             result->has_meta_header = true;
             result->meta_ts = meta_code;
-            // The tree and its pixel bytes are explicit VR little endian now.
-            result->dataset_ts = TS_EXPLICIT_VR_LITTLE_ENDIAN;
+            // The tree and its pixel bytes are held inflated, in the code the
+            // table gives (explicit VR little endian).
+            result->dataset_ts = known->code;
             result->ts_uid = ts_uid;
             return true;
+        } else if (known) {
+            syntax = syntax_of(*known);
         } else {
+            // A syntax the toolkit does not know: compressed pixel data in
+            // an explicit VR little endian data set, for a codec to decode.
             syntax = {true, true, TS_ENCAPSULATED, ts_uid};
         }
         if (!ts_uid.empty()) syntax.uid = ts_uid;

@@ -238,19 +238,20 @@ std::string encapsulated_target(const IOObject *io, const ElementNode *root) {
 bool choose_syntaxes(WriteContext &ctx, Encoding *meta, std::string *error) {
     const IOObject *io = ctx.io;
     const int32_t meta_code = io->meta_ts_write == -1 ? TS_EXPLICIT_VR_LITTLE_ENDIAN : io->meta_ts_write;
-    if (meta_code < 0 || meta_code > 2) {
+    const TransferSyntax *meta_syntax = native_transfer_syntax(meta_code);
+    if (!meta_syntax) {
         *error = "meta header transfer-syntax code " + std::to_string(io->meta_ts_write) + " cannot be written";
         return false;
     }
-    meta->explicit_vr = meta_code != TS_IMPLICIT_VR_LITTLE_ENDIAN;
-    meta->big_endian = meta_code == TS_EXPLICIT_VR_BIG_ENDIAN;
+    meta->explicit_vr = meta_syntax->explicit_vr;
+    meta->big_endian = !meta_syntax->little_endian;
 
     int32_t code = io->dataset_ts_write;
     if (code == -1) {
         const bool imported = ctx.object->state && ctx.object->state->imported;
         code = imported && io->dataset_ts_read >= 0 ? io->dataset_ts_read : TS_IMPLICIT_VR_LITTLE_ENDIAN;
     }
-    if (code < 0 || code > 3) {
+    if (!is_data_set_code(code)) {
         *error = "data set transfer-syntax code " + std::to_string(code) + " cannot be written";
         return false;
     }
@@ -261,10 +262,13 @@ bool choose_syntaxes(WriteContext &ctx, Encoding *meta, std::string *error) {
             *error = "encapsulated writing needs a compressed transfer-syntax UID in (0002,0010)";
             return false;
         }
-        ctx.encoding = {true, false};
+        // Compressed syntaxes keep an explicit VR little endian data set.
+        const TransferSyntax *known = find_transfer_syntax(ctx.target_uid);
+        ctx.encoding = known ? Encoding{known->explicit_vr, !known->little_endian} : Encoding{true, false};
     } else {
-        ctx.target_uid = native_uid(code);
-        ctx.encoding = {code != TS_IMPLICIT_VR_LITTLE_ENDIAN, code == TS_EXPLICIT_VR_BIG_ENDIAN};
+        const TransferSyntax *target = native_transfer_syntax(code);
+        ctx.target_uid = target->uid;
+        ctx.encoding = {target->explicit_vr, !target->little_endian};
     }
     return true;
 }

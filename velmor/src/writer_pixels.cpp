@@ -99,8 +99,8 @@ const char *native_vr(const PixelDataDescriptor *d) {
 }
 
 int32_t written_native_code(const WriteContext &ctx) {
-    if (!ctx.encoding.explicit_vr) return TS_IMPLICIT_VR_LITTLE_ENDIAN;
-    return ctx.encoding.big_endian ? TS_EXPLICIT_VR_BIG_ENDIAN : TS_EXPLICIT_VR_LITTLE_ENDIAN;
+    const TransferSyntax *written = native_transfer_syntax(ctx.encoding.explicit_vr, !ctx.encoding.big_endian);
+    return written ? written->code : TS_IMPLICIT_VR_LITTLE_ENDIAN;
 }
 
 // Native bytes written at `start`: one piece per frame, as a reader lays them out.
@@ -192,7 +192,7 @@ bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDe
     if (!write_element_header(ctx, node->group, node->element, native_vr(d), uint32_t(padded)))
         return false;
     note_native(ctx, node, d, ctx.out->tell(), length);
-    const bool source_big = d->ts_code == TS_EXPLICIT_VR_BIG_ENDIAN;
+    const bool source_big = is_big_endian_code(d->ts_code);
     const int width = sample_width(d->image.bits_allocated);
     if (source_big == ctx.encoding.big_endian || width == 1) {
         if (!ctx.out->copy_from(source.fd(), d->offset, length)) return false;

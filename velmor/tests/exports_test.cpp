@@ -3,15 +3,13 @@
 // accident and then depend on.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "velmor_testing/run_program.h"
 
 namespace {
 
@@ -32,20 +30,19 @@ std::set<std::string> declared_functions() {
 
 // The defined dynamic symbols of the shared library, as nm -D lists them.
 std::set<std::string> exported_symbols(std::string *listing) {
-    const std::string command = std::string("nm -D --defined-only '") + VELMOR_SHARED_LIBRARY + "'";
-    std::FILE *pipe = ::popen(command.c_str(), "r");
+    const velmor_testing::RunResult run =
+        velmor_testing::run_program("nm", {"-D", "--defined-only", VELMOR_SHARED_LIBRARY});
     std::set<std::string> names;
-    if (!pipe) return names;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        *listing += line;
+    if (run.status != 0) return names;
+    *listing = run.out;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string address, type, name;
         fields >> address >> type >> name;
         if (!name.empty()) names.insert(name);
     }
-    const int status = ::pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) names.clear();
     return names;
 }
 
@@ -55,6 +52,7 @@ TEST(Exports, SharedLibraryExportsExactlyTheFunctionsOfTheHeader) {
     std::string listing;
     const std::set<std::string> exported = exported_symbols(&listing);
     ASSERT_FALSE(exported.empty()) << "nm -D gave nothing for " << VELMOR_SHARED_LIBRARY;
+    EXPECT_EQ(exported.size(), declared.size()) << listing;
     for (const std::string &name : exported) {
         EXPECT_TRUE(declared.count(name)) << name << " is exported but not declared in velmor.h";
     }

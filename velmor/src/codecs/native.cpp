@@ -12,8 +12,8 @@ using namespace velmor;
 namespace {
 
 bool big_endian_uid(const KernelPrivate *handle) {
-    return same_text(field_text(handle->codec->uid, sizeof handle->codec->uid),
-                     UID_EXPLICIT_VR_BIG_ENDIAN);
+    const TransferSyntax *target = find_transfer_syntax(field_text(handle->codec->uid, sizeof handle->codec->uid));
+    return target && !target->little_endian;
 }
 
 int16_t native_decode(KernelPrivate *handle, FrameBuffer *frame) {
@@ -24,7 +24,7 @@ int16_t native_decode(KernelPrivate *handle, FrameBuffer *frame) {
     const uint16_t number = uint16_t(frame->frame_number);
     if (!read_native_frame_raw(handle, number, frame->buffer)) return 1;
     frame->offset = 0;
-    const bool source_big = d->ts_code == TS_EXPLICIT_VR_BIG_ENDIAN;
+    const bool source_big = is_big_endian_code(d->ts_code);
     if (source_big != (bigendian() != 0))
         swap_groups(frame->buffer, frame->length, sample_width(d->image.bits_allocated));
     return 0;
@@ -61,13 +61,14 @@ void copy_text(char (&field)[65], const char *text) {
 
 extern "C" int16_t native_LibraryInit(AppData *app, const char *) {
     if (!app || !app->state) return 1;
-    const char *uids[] = {UID_IMPLICIT_VR_LITTLE_ENDIAN, UID_EXPLICIT_VR_LITTLE_ENDIAN,
-                          UID_EXPLICIT_VR_BIG_ENDIAN};
+    std::size_t count = 0;
+    const TransferSyntax *syntaxes = transfer_syntaxes(&count);
     int16_t status = 0;
-    for (const char *uid : uids) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!syntaxes[i].native) continue;
         CodecDescriptor codec{};
         copy_text(codec.library, "native");
-        copy_text(codec.uid, uid);
+        copy_text(codec.uid, syntaxes[i].uid);
         copy_text(codec.kind, "coder");
         codec.is_coder = 1;
         codec.process.code = native_code;
