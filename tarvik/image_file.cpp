@@ -6,7 +6,7 @@
 #include <new>
 
 #include "image_path.h"
-#include "output_file.h"
+#include "output_placement.h"
 
 namespace tarvik {
 namespace {
@@ -192,36 +192,24 @@ void samples_to_big_endian(uint8_t *bytes, size_t length, uint16_t bits_allocate
     copy_samples_big_endian(bytes, copy.data(), length, bits_allocated);
 }
 
-int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
+int16_t write_image_data(NmObject &object, const EnergyWindowCounts &counts,
                          const StudyKind &kind, const NmFrameIndex &index,
-                         const std::string &header_name) {
+                         const std::string &header_name, velmor_support::OutputFile &file) {
     const std::string image_path = make_image_path(header_name).path;
-    OutputFile file;
-    if (!file.create(image_path)) {
+    if (!file.open(image_path)) {
         std::fputs("Could not create output image file.\n", stderr);
         std::fputs("Program exit.\n", stderr);
         return -1;
     }
-    // Every failure below still leaves the (empty or partial) file in place,
-    // so a user sees how far the run got; only a failed write keeps the old.
-    auto finish = [&file, &image_path](int16_t status) -> int16_t {
-        std::string error;
-        if (!file.finish(&error)) {
-            std::fprintf(stderr, "Error: Could not write output image file %s: %s\n",
-                         image_path.c_str(), error.c_str());
-            return -1;
-        }
-        return status;
-    };
 
     PixelData pixel_data = object.pixel_data();
     if (pixel_data.state == PixelDataState::absent) {
         std::fputs("No Image in the DICOM IOD\n", stderr);
-        return finish(-1);
+        return -1;
     }
     if (pixel_data.state == PixelDataState::no_descriptor) {
         std::fputs("Error: The Pixel Data element holds no image.\n", stderr);
-        return finish(-1);
+        return -1;
     }
     const PixelDataDescriptor &descriptor = *pixel_data.descriptor;
 
@@ -229,7 +217,7 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
     std::unique_ptr<FrameSource> source = object.open_frames(descriptor, &error);
     if (!source) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return finish(-1);
+        return -1;
     }
     // The frame buffer is made when the first frame has been delivered, so a
     // file that claims huge frames it does not hold costs no memory.
@@ -249,11 +237,11 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
                              order_counts);
     } catch (const std::bad_alloc &) {
         std::fputs("Could not allocate memory for frame.\n", stderr);
-        return finish(-1);
+        return -1;
     }
     if (!order.ok) {
         std::fputs(order.error.c_str(), stderr);
-        return finish(-1);
+        return -1;
     }
 
     // Reconstructed gated SPECT writes its frames once per energy window. A
@@ -268,7 +256,7 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
                      "Error: The study's %u energy windows ask for %llu bytes of image data, "
                      "far more than its frames; the image data file is not written.\n",
                      order.order.repeat, static_cast<unsigned long long>(planned));
-        return finish(-1);
+        return -1;
     }
 
     const bool reorder_bytes = descriptor.image.bits_allocated == 16 ||
@@ -278,14 +266,14 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
             const uint8_t *pixels = source->frame(n);
             if (!pixels) {
                 std::fprintf(stderr, "Error: Could not read frame %u of the pixel data.\n", n);
-                return finish(-1);
+                return -1;
             }
             if (frame_buffer.empty()) {
                 try {
                     frame_buffer.resize(descriptor.frame_length);
                 } catch (const std::bad_alloc &) {
                     std::fputs("Could not allocate memory for frame.\n", stderr);
-                    return finish(-1);
+                    return -1;
                 }
             }
             const uint8_t *out = pixels;
@@ -294,10 +282,19 @@ int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
                                         descriptor.image.bits_allocated);
                 out = frame_buffer.data();
             }
-            if (!file.write(out, frame_buffer.size())) return finish(-1);
+            if (!file.write(out, frame_buffer.size())) return -1;
         }
     }
-    return finish(0);
+    return 0;
+}
+
+int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
+                         const StudyKind &kind, const NmFrameIndex &index,
+                         const std::string &header_name) {
+    velmor_support::OutputFile file;
+    const int16_t status = write_image_data(object, counts, kind, index, header_name, file);
+    if (!place_output(file, "image", make_image_path(header_name).path, false)) return -1;
+    return status;
 }
 
 }  // namespace tarvik

@@ -9,6 +9,7 @@
 
 #include "nm_object.h"
 #include "nm_records.h"
+#include "velmor_support/output_file.h"
 
 namespace tarvik {
 
@@ -40,8 +41,14 @@ struct FrameOrderResult {
 FrameOrderResult order_frames(const StudyKind &kind, uint32_t windows, const NmFrameIndex &index,
                               uint32_t frames, const OrderCounts &counts);
 
-// Writes the image data file beside the header. Returns 0, or -1 after a
+// Writes the image data file beside the header into `file`, which it opens;
+// the caller puts it in place (place_output). Returns 0, or -1 after a
 // message on the standard error stream.
+int16_t write_image_data(NmObject &object, const EnergyWindowCounts &counts,
+                         const StudyKind &kind, const NmFrameIndex &index,
+                         const std::string &header_name, velmor_support::OutputFile &file);
+
+// The same, and the file is put in place whatever the result.
 int16_t write_image_file(NmObject &object, const EnergyWindowCounts &counts,
                          const StudyKind &kind, const NmFrameIndex &index,
                          const std::string &header_name);

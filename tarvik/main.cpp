@@ -15,7 +15,7 @@
 #include "image_file.h"
 #include "image_path.h"
 #include "output_clash.h"
-#include "output_file.h"
+#include "output_placement.h"
 #include "velmor.h"
 #include "velmor_object.h"
 
@@ -82,8 +82,8 @@ int run(int argc, char **argv) {
     native_LibraryInit(&application, nullptr);
     png_LibraryInit(&application, nullptr);
 
-    OutputFile header;
-    if (!header.create(options.header)) {
+    velmor_support::OutputFile header;
+    if (!header.open(options.header)) {
         std::fputs("Could not create output header file.\n", stderr);
         std::fputs("Program exit.\n", stderr);
         return EXIT_FAILED;
@@ -102,14 +102,13 @@ int run(int argc, char **argv) {
     if (!write_interfile_header(header.stream(), &application, &loaded.io, counts, kind, index,
                                 options.header))
         failed = true;
-    std::string error;
-    if (!header.finish(&error)) {
-        std::fprintf(stderr, "Error: Could not write output header file %s: %s\n",
-                     options.header.c_str(), error.c_str());
-        failed = true;
-    }
+    velmor_support::OutputFile image;
+    if (write_image_data(object, counts, kind, index, options.header, image) != 0) failed = true;
 
-    if (write_image_file(object, counts, kind, index, options.header) != 0) failed = true;
+    // Both files take their names only now: a run that failed leaves the
+    // files of an earlier run as they were.
+    if (!place_output(header, "header", options.header, failed)) failed = true;
+    if (!place_output(image, "image", image_path, failed)) failed = true;
 
     return failed ? EXIT_FAILED : EXIT_OK;
 }

@@ -1,18 +1,16 @@
 // Saving an object as an ACR-NEMA 2.0 file in the current byte-order type,
 // with group lengths and lengths to end computed anew. The file is written
-// under a temporary name in the target's directory and then renamed over the
-// target, so a failed save never harms the target or the pixel source.
-#include <cerrno>
+// as every output of the toolkit is (velmor_support::OutputFile): under a
+// temporary name in the target's directory, renamed over the target at the
+// end, so a failed save never harms the target or the pixel source.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <vector>
 
 #include "acr_internal.h"
+#include "velmor_support/output_file.h"
 
 using namespace acrnema;
 
@@ -32,57 +30,16 @@ struct OutputElement {
     uint32_t computed = 0;
 };
 
-// The temporary file while it is written. Left open (an exception on the
-// way), it is closed and removed, so no half-written file stays behind.
-struct Output {
-    FILE *stream = nullptr;
-    std::string path;
-    ~Output() {
-        if (!stream) return;
-        std::fclose(stream);
-        std::remove(path.c_str());
-    }
-};
-
-bool same_file(const std::string &a, const std::string &b) {
-    if (a == b) return true;
-    struct stat first, second;
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool exists(const std::string &path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The temporary name: the target with the first character of its file name
-// replaced by '_' ("dir/img.acr" gives "dir/_mg.acr"); when that would be the
-// target itself or the pixel source, a fresh name in the same directory.
-std::string temporary_name(const std::string &target, const std::vector<std::string> &sources) {
+// The temporary name the save prefers: the target with the first character
+// of its file name replaced by '_' ("dir/img.acr" gives "dir/_mg.acr"). It
+// serves only when nothing exists under it; otherwise a fresh name does.
+std::string preferred_temporary_name(const std::string &target) {
     const size_t slash = target.find_last_of("/\\");
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     if (start >= target.size()) return std::string();
-    auto usable = [&](const std::string &name) {
-        // Never write through a link: it could lead into any file.
-        struct stat info;
-        if (::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return false;
-        if (same_file(name, target)) return false;
-        for (const std::string &source : sources)
-            if (same_file(name, source)) return false;
-        return true;
-    };
     std::string name = target;
     name[start] = '_';
-    if (usable(name)) return name;
-    const std::string directory = target.substr(0, start);
-    const std::string file = target.substr(start);
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string candidate = directory + "_" + file + ".tmp";
-        if (attempt > 0) candidate += std::to_string(attempt);
-        if (!exists(candidate) && usable(candidate)) return candidate;
-    }
-    return std::string();
+    return name;
 }
 
 // Computes the group lengths and lengths to end over the sorted data
@@ -158,7 +115,8 @@ bool plan_output(AcrObject *object, std::vector<OutputElement> &plan) {
 
 class Writer {
 public:
-    Writer(FILE *stream, int32_t type) : stream_(stream), type_(type), host_(acr_host_order()) {}
+    Writer(velmor_support::OutputFile &out, int32_t type)
+        : out_(out), type_(type), host_(acr_host_order()) {}
 
     bool head(uint16_t group, uint16_t element, uint32_t length) {
         unsigned char bytes[8];
@@ -209,21 +167,19 @@ public:
         return ok;
     }
 
-    off_t position() const { return ftello(stream_); }
+    uint64_t position() { return out_.tell(); }
 
 private:
-    bool put(const void *bytes, size_t size) {
-        return size == 0 || std::fwrite(bytes, 1, size, stream_) == size;
-    }
+    bool put(const void *bytes, size_t size) { return size == 0 || out_.write(bytes, size); }
 
-    FILE *stream_;
+    velmor_support::OutputFile &out_;
     int32_t type_;
     int32_t host_;
 };
 
 struct PixelUpdate {
     AcrPixelRef *reference;
-    off_t offset;
+    uint64_t offset;
 };
 
 int16_t write_object(AcrObject *object, const std::string &target) {
@@ -234,25 +190,27 @@ int16_t write_object(AcrObject *object, const std::string &target) {
     std::vector<OutputElement> plan;
     if (!plan_output(object, plan)) return 1;
 
-    std::vector<std::string> sources;
-    for (const OutputElement &out : plan)
-        if (out.source && holds_pixel_reference(*out.source))
-            sources.emplace_back(static_cast<const AcrPixelRef *>(out.source->value)->file);
-    const std::string temporary = temporary_name(target, sources);
-    if (temporary.empty()) return 1;
-
-    // The stream's buffer outlives the stream: closing flushes through it.
-    std::vector<char> stream_buffer(kBlockSize);
-    Output output;
-    output.path = temporary;
-    output.stream = std::fopen(temporary.c_str(), "wb");
-    if (!output.stream) {
-        std::fprintf(stderr, "Fatal error at opening tempfile: %s\n", temporary.c_str());
+    // An object without a data element would give an empty file that
+    // nothing reads.
+    bool holds_data = false;
+    for (const OutputElement &out : plan) holds_data = holds_data || out.source;
+    if (!holds_data) {
+        std::fprintf(stderr, "%s: the object holds no element; it is not saved\n", target.c_str());
         return 1;
     }
-    std::setvbuf(output.stream, stream_buffer.data(), _IOFBF, stream_buffer.size());
 
-    Writer writer(output.stream, type);
+    const std::string temporary = preferred_temporary_name(target);
+    if (temporary.empty()) return 1;
+    velmor_support::OutputOptions options;
+    options.preferred_temporary_name = temporary.substr(temporary.find_last_of('/') + 1);
+    velmor_support::OutputFile output;
+    if (!output.open(target, options)) {
+        std::fprintf(stderr, "Fatal error at opening tempfile: %s\n%s\n", temporary.c_str(),
+                     output.error().c_str());
+        return 1;
+    }
+
+    Writer writer(output, type);
     std::vector<unsigned char> block(kBlockSize);
     std::vector<PixelUpdate> updates;
     bool ok = true;
@@ -262,22 +220,19 @@ int16_t write_object(AcrObject *object, const std::string &target) {
         } else if (holds_pixel_reference(*out.source)) {
             auto *reference = static_cast<AcrPixelRef *>(out.source->value);
             ok = writer.head(out.source->group, out.source->element, reference->length);
-            const off_t offset = writer.position();
-            ok = ok && offset >= 0 && offset <= INT32_MAX && writer.pixels(*reference, block);
-            // The reference is moved to the new file once it has replaced a
+            const uint64_t offset = writer.position();
+            ok = ok && offset <= INT32_MAX && writer.pixels(*reference, block);
+            // The reference is moved to the new file once it has replaced the
             // file the reference named.
-            if (ok && same_file(reference->file, target)) updates.push_back({reference, offset});
+            if (ok && output.is_original_target(reference->file)) updates.push_back({reference, offset});
         } else {
             ok = writer.head(out.source->group, out.source->element, out.source->length) &&
                  writer.value(*out.source);
         }
         if (!ok) break;
     }
-    const bool flushed = ok && std::fflush(output.stream) == 0 && !std::ferror(output.stream);
-    const bool closed = std::fclose(output.stream) == 0;
-    output.stream = nullptr;
-    if (!flushed || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!ok || !output.commit()) {
+        if (output.failed()) std::fprintf(stderr, "%s\n", output.error().c_str());
         return 1;
     }
 

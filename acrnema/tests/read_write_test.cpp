@@ -252,11 +252,18 @@ TEST_F(ReadWrite, TemporaryNameAndSavingOverTheSource) {
     // No temporary file is left behind.
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"_mg.acr"}));
 
-    // The ordinary name: "dir/img.acr" is written through "dir/_mg.acr",
-    // which is replaced by the rename (the pixel source is elsewhere).
+    // "dir/img.acr" would be written through "dir/_mg.acr", but a file of
+    // that name exists (the one just saved): it is left alone and a fresh
+    // temporary name serves.
     write_file(dir.file("src.acr"), original);
     ASSERT_EQ(acr_object_read(dir.file("src.acr").c_str(), &object), 0);
     acr_set_type(2);
+    ASSERT_EQ(acr_object_write(object, dir.file("img.acr").c_str(), 2), 0);
+    EXPECT_EQ(read_bytes(dir.file("img.acr")), original);
+    EXPECT_EQ(read_bytes(dir.file("_mg.acr")), original);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"_mg.acr", "img.acr", "src.acr"}));
+    // With nothing under it, "dir/_mg.acr" serves, and is renamed away.
+    ASSERT_EQ(std::remove(dir.file("_mg.acr").c_str()), 0);
     ASSERT_EQ(acr_object_write(object, dir.file("img.acr").c_str(), 2), 0);
     EXPECT_EQ(read_bytes(dir.file("img.acr")), original);
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"img.acr", "src.acr"}));
@@ -322,6 +329,33 @@ TEST_F(ReadWrite, FailedSavesKeepTheTargetAndTheObject) {
     acr_object_free(&object);
 }
 
+// An object without a data element would be saved as an empty file that
+// nothing reads: the save refuses it, whatever lengths the object holds.
+TEST_F(ReadWrite, AnObjectWithoutElementsIsNotSaved) {
+    ScratchDir dir;
+    write_file(dir.file("kept.acr"), text_bytes("precious"));
+    AcrObject *object = nullptr;
+    ASSERT_EQ(acr_object_new(&object), 0);
+    acr_set_type(2);
+    for (int lengths = 0; lengths < 2; ++lengths) {
+        if (lengths == 1) {
+            // A group length alone is no data: it is computed anew at a save.
+            uint32_t value = 0;
+            AcrElement length{&value, 0x0008, 0x0000, 4, 2, ACR_VR_BD, 0};
+            ASSERT_EQ(acr_object_append(object, &length), 0);
+        }
+        for (const char *name : {"kept.acr", "new.acr"}) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(acr_object_write(object, dir.file(name).c_str(), 2), 1) << name;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      dir.file(name) + ": the object holds no element; it is not saved\n");
+        }
+        EXPECT_EQ(read_bytes(dir.file("kept.acr")), text_bytes("precious"));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kept.acr"}));
+    }
+    acr_object_free(&object);
+}
+
 }  // namespace
 
 namespace {
@@ -355,8 +389,11 @@ TEST_F(SaveNames, TemporaryNameReplacesTheFirstCharacterOfTheFileName) {
     for (const auto &c : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(acr_object_write(object, c.first.c_str(), 2), 1) << c.first;
+        // The fixed text, then the reason.
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Fatal error at opening tempfile: " + c.second + "\n");
+                  "Fatal error at opening tempfile: " + c.second + "\n" + c.first +
+                      ": cannot create a file in " + c.first.substr(0, c.first.rfind('/')) +
+                      ": No such file or directory\n");
     }
     acr_object_free(&object);
 }

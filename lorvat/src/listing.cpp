@@ -1,10 +1,10 @@
 // The listing of a whole object and the tool's work around it.
-#include <sys/stat.h>
 
 #include <cstdio>
 
 #include "listing.h"
 #include "listing_output.h"
+#include "velmor_support/same_file.h"
 
 namespace lorvat {
 
@@ -49,11 +49,6 @@ void write_preamble(const ListingContext &context, const DicomObject &object) {
     std::fputc('\n', context.out);
 }
 
-bool same_file(const char *first, const char *second) {
-    struct stat a, b;
-    return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
 
 }  // namespace
 
@@ -132,9 +127,16 @@ int16_t listObjectFile(const ListRequest &request) {
     if (DO_importObjectFromFile(app, request.input_name, &io) != 0)
         log_abort(app->log_handle, "Error while opening DICOM object.");
 
-    if (request.output_name && same_file(request.input_name, request.output_name)) {
+    if (request.output_name && velmor_support::same_file(request.input_name, request.output_name)) {
         // A slip of the keyboard must not replace the DICOM file by its listing.
         std::fprintf(stderr, "%s: is the input file; the listing is not written over it\n",
+                     request.output_name);
+        log_abort(app->log_handle, "Error while writing the listing.");
+    }
+    if (request.output_name && request.log_name &&
+        velmor_support::same_file(request.log_name, request.output_name)) {
+        // The log holds this run's messages: the listing must not replace it.
+        std::fprintf(stderr, "%s: is the log file; the listing is not written over it\n",
                      request.output_name);
         log_abort(app->log_handle, "Error while writing the listing.");
     }
@@ -151,6 +153,7 @@ int16_t listObjectFile(const ListRequest &request) {
     // A listing cut short (a full disk) is a failure, not a success.
     if (!output.finish()) {
         std::fprintf(stderr, "%s: cannot write the listing\n", output.shown_name());
+        if (!output.error().empty()) std::fprintf(stderr, "%s\n", output.error().c_str());
         log_abort(app->log_handle, "Error while writing the listing.");
     }
     DO_closeObject(&io);

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "velmor_support/output_file.h"
+
 namespace lorvat {
 
-// A regular listing file is written under a temporary name beside it and
-// moved over the target only when complete, so a listing cut short (a full
-// disk) never replaces an existing file. Devices, pipes and links are written
-// in place.
+// A listing file is written as every output file of the toolkit is
+// (velmor_support::OutputFile): a listing cut short (a full disk) never
+// replaces an existing file, and a replaced one keeps its permissions.
 class ListingOutput {
 public:
     explicit ListingOutput(const char *target);
-    ~ListingOutput();
     ListingOutput(const ListingOutput &) = delete;
     ListingOutput &operator=(const ListingOutput &) = delete;
 
@@ -23,10 +23,12 @@ public:
     const char *shown_name() const;
     // Flushes the listing and puts a file in place; false when any of it failed.
     bool finish();
+    // Why the listing file failed ("<name>: what was wrong"), when it did.
+    const std::string &error() const { return file_.error(); }
 
 private:
     std::string target_;
-    std::string temporary_;  // empty when writing in place or to stdout
+    velmor_support::OutputFile file_;
     FILE *stream_ = stdout;
     bool to_file_ = false;
 };

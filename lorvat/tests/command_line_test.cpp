@@ -212,6 +212,20 @@ TEST_F(CommandLine, ListingIsNeverWrittenOverTheInput) {
     EXPECT_EQ(read_file(dir.file("golden.dcm")), before);
 }
 
+TEST_F(CommandLine, ListingIsNeverWrittenOverTheLog) {
+    // The same name, and another name of the same file (a link).
+    ASSERT_EQ(symlink("run.log", dir.file("link.log").c_str()), 0);
+    for (const char *listing : {"-orun.log", "-olink.log"}) {
+        const RunResult run = run_lorvat(dir, {"-igolden.dcm", listing, "-lrun.log", "-v3"});
+        EXPECT_NE(run.status, 0) << listing;
+        EXPECT_NE(run.err.find(std::string(listing + 2) + ": is the log file"), std::string::npos)
+            << run.err;
+        const std::string log = read_file(dir.file("run.log"));
+        EXPECT_EQ(log.find("DICOM File Meta Information Header"), std::string::npos) << listing;
+        EXPECT_NE(log.find("Error while writing the listing."), std::string::npos) << log;
+    }
+}
+
 TEST_F(CommandLine, SwitchTextIsBounded) {
     // 100 words of three characters: those past 255 characters are dropped,
     // so a "-gc" at the end has no effect, while one within the bound has.

@@ -243,7 +243,7 @@ TEST(Conversion, FailedWriteKeepsTheOldImage) {
     EXPECT_TRUE(file_exists(dir.file("out.hdr")));
     // No temporary file is left behind.
     auto listing = run_program("/bin/ls", {"-A", dir.path()});
-    EXPECT_EQ(listing.out.find(".tmp-"), std::string::npos) << listing.out;
+    EXPECT_EQ(listing.out, "out.hdr\nout.img\n");
 }
 
 // Real NM files: the expected frames are those pydicom decodes, in the order

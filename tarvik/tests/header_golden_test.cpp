@@ -1,6 +1,7 @@
 // Whole headers compared line by line with expected headers written by hand
 // (tests/data/header_*.hdr) for the objects of tools/make_header_studies.py.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -55,11 +56,14 @@ TEST(HeaderGolden, WholeHeaders) {
     };
     ScratchDir dir;
     for (const Case &c : cases) {
-        auto r = run_tarvik({"-i", fixture(std::string(c.study) + ".dcm"), "-o", dir.file("out.hdr")});
+        // Each study its own folder: a failed run leaves an existing header as it was.
+        const std::string folder = dir.file(c.study);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        const std::string header = folder + "/out.hdr";
+        auto r = run_tarvik({"-i", fixture(std::string(c.study) + ".dcm"), "-o", header});
         EXPECT_EQ(r.status, c.status) << c.study << ": " << r.err;
         EXPECT_EQ(r.err, c.err) << c.study;
-        expect_same_lines(read_file(dir.file("out.hdr")), expected_header(std::string(c.study) + ".hdr"),
-                          c.study);
+        expect_same_lines(read_file(header), expected_header(std::string(c.study) + ".hdr"), c.study);
     }
 }
 

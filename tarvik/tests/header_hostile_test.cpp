@@ -67,7 +67,7 @@ TEST(HeaderHostile, MissingElements) {
 
     // A static image without its layout elements: each key's message in key
     // order, before the image data file's own failure.
-    auto no_layout = run_tarvik({"-i", fixture("header_no_layout.dcm"), "-o", dir.file("out.hdr")});
+    auto no_layout = run_tarvik({"-i", fixture("header_no_layout.dcm"), "-o", dir.file("no_layout.hdr")});
     EXPECT_EQ(no_layout.status, 255);
     const std::string header_messages =
         "Error: DICOM IOD does not contains the Columns tag.\n"
@@ -78,7 +78,7 @@ TEST(HeaderHostile, MissingElements) {
         "Error: DICOM IOD does not contains the Pixel Representation tag.\n";
     EXPECT_EQ(no_layout.err.compare(0, header_messages.size(), header_messages), 0)
         << no_layout.err;
-    lines = header_lines(dir.file("out.hdr"));
+    lines = header_lines(dir.file("no_layout.hdr"));
     EXPECT_EQ(count_starting(lines, "!matrix size[1] := "), 1u);
     EXPECT_EQ(count_starting(lines, "!matrix size[2] := "), 1u);
     for (const char *empty : {"!matrix size[1] := ", "!matrix size[2] := ", "!number format := ",

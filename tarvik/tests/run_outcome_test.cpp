@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "output_file.h"
 #include "run_program.h"
 
 namespace tarvik {
@@ -43,6 +42,34 @@ TEST(RunOutcome, OutputFileFailures) {
     }
 }
 
+// A run that fails (a study that is not NM, pixel data no codec decodes)
+// never replaces the files of an earlier good run; where there were none,
+// the header and the image data file it got as far as are written.
+TEST(RunOutcome, FailedRunKeepsEarlierOutputs) {
+    const std::string failing[] = {"static_rle.dcm", "other_sop_class.dcm", "header_type0.dcm"};
+    for (const std::string &input : failing) {
+        ScratchDir dir;
+        auto fresh = run_tarvik({"-i", fixture(input), "-o", dir.file("fresh.hdr")});
+        EXPECT_EQ(fresh.status, 255) << input;
+        EXPECT_NE(read_file(dir.file("fresh.hdr")).find("!INTERFILE := "), std::string::npos) << input;
+        EXPECT_TRUE(file_exists(dir.file("fresh.img"))) << input;
+
+        auto good = run_tarvik({"-i", fixture("static_ile.dcm"), "-o", dir.file("out.hdr")});
+        ASSERT_EQ(good.status, 0) << good.err;
+        const std::string header = read_file(dir.file("out.hdr"));
+        const std::string image = read_file(dir.file("out.img"));
+        ASSERT_FALSE(image.empty());
+        auto failed = run_tarvik({"-i", fixture(input), "-o", dir.file("out.hdr")});
+        EXPECT_EQ(failed.status, 255) << input;
+        EXPECT_TRUE(read_file(dir.file("out.hdr")) == header) << input;
+        EXPECT_TRUE(read_file(dir.file("out.img")) == image) << input;
+        EXPECT_NE(failed.err.find(dir.file("out.hdr") + ": left as it was, since the run failed\n" +
+                                  dir.file("out.img") + ": left as it was, since the run failed\n"),
+                  std::string::npos)
+            << failed.err;
+    }
+}
+
 // A file name of 255 bytes is a name like any other: the header and the
 // image data file get it, and no temporary file is left behind.
 TEST(RunOutcome, LongestFileNames) {
@@ -55,25 +82,7 @@ TEST(RunOutcome, LongestFileNames) {
               std::string::npos);
     EXPECT_TRUE(file_exists(dir.file(stem + ".img")));
     auto listing = run_program("/bin/ls", {"-A", dir.path()});
-    EXPECT_EQ(listing.out.find(".tmp-"), std::string::npos) << listing.out;
-}
-
-TEST(RunOutcome, TemporaryNamesFitTheFileSystem) {
-    struct Case {
-        std::string target, expected;
-    } cases[] = {
-        {"dir/study.hdr", "dir/study.hdr.tmp-XXXXXX"},
-        {"study.img", "study.img.tmp-XXXXXX"},
-        {"d/" + std::string(255, 'n'), "d/" + std::string(244, 'n') + ".tmp-XXXXXX"},
-        {std::string(300, 'n'), std::string(244, 'n') + ".tmp-XXXXXX"},
-        {"a.b/" + std::string(244, 'n'), "a.b/" + std::string(244, 'n') + ".tmp-XXXXXX"},
-    };
-    for (const Case &c : cases) {
-        std::vector<char> name = temporary_name_for(c.target);
-        ASSERT_FALSE(name.empty());
-        EXPECT_EQ(name.back(), '\0');
-        EXPECT_EQ(std::string(name.data()), c.expected) << c.target.size();
-    }
+    EXPECT_EQ(listing.out, stem + ".hdr\n" + stem + ".img\n");
 }
 
 }  // namespace

@@ -1,21 +1,10 @@
 // The main sequence of the small tools: records, options, log, work, end.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "toolframe/frame.h"
+#include "velmor_support/same_file.h"
 
 namespace toolframe {
-
-namespace {
-
-bool same_file(const std::string &first, const std::string &second) {
-    struct stat a, b;
-    return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 ToolState &tool_state() {
     static ToolState state;
@@ -33,7 +22,7 @@ int run_tool(const ToolTexts &texts, const ToolHooks &hooks, int argc, char **ar
 
     // The log file is created anew when the log starts: a slip of the
     // keyboard must not empty the input file before the tool has read it.
-    if (state.log_name && state.input_name && same_file(*state.log_name, *state.input_name)) {
+    if (state.log_name && state.input_name && velmor_support::same_file(*state.log_name, *state.input_name)) {
         std::fprintf(stderr, "%s: is the input file; the log is not written over it\n",
                      state.log_name->c_str());
         log_abort(state.log_handle(), texts.scan_failure_text);

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <future>
 #include <set>
 #include <string>
 
+#include "output_target.h"
 #include "velmor_support/output_file.h"
 #include "velmor_support/same_file.h"
 #include "velmor_testing/files.h"
@@ -285,6 +287,46 @@ TEST(OutputFile, KnowsTheFileItReplacesThroughLinks) {
     EXPECT_TRUE(file.is_original_target(dir.file("source.dcm")));
     EXPECT_TRUE(file.is_original_target(dir.file("link.dcm")));
     EXPECT_FALSE(file.is_original_target(dir.file("other.dcm")));
+}
+
+TEST(OutputFile, WritesThroughSymbolicLinksToTheFileTheyName) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(dir.file("real/old.txt"), "old"));
+    ASSERT_EQ(symlink("real/old.txt", dir.file("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("link.txt", dir.file("chain.txt").c_str()), 0);
+    ASSERT_EQ(symlink("real/new.txt", dir.file("dangling.txt").c_str()), 0);
+    ASSERT_EQ(symlink("loop.txt", dir.file("loop.txt").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(write_text(dir.file("chain.txt"), "through two links", &error)) << error;
+    EXPECT_EQ(read_file(dir.file("real/old.txt")), "through two links");
+    ASSERT_TRUE(write_text(dir.file("dangling.txt"), "made", &error)) << error;
+    EXPECT_EQ(read_file(dir.file("real/new.txt")), "made");
+    for (const char *link : {"link.txt", "chain.txt", "dangling.txt"}) {
+        struct stat info {};
+        ASSERT_EQ(lstat(dir.file(link).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << link << " stays a link";
+    }
+    EXPECT_FALSE(write_text(dir.file("loop.txt"), "x", &error));
+    EXPECT_EQ(error, dir.file("loop.txt") + ": cannot follow the symbolic link: " + std::strerror(ELOOP));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"chain.txt", "dangling.txt", "link.txt",
+                                                            "loop.txt", "real"}));
+    EXPECT_EQ(names_in(dir.file("real")), (std::set<std::string>{"new.txt", "old.txt"}));
+}
+
+TEST(OutputFile, TemporaryNamesFitTheFileSystem) {
+    struct Case {
+        std::string directory, base, expected;
+    } cases[] = {
+        {"dir", "study.hdr", "dir/.study.hdr.XXXXXX"},
+        {".", "study.img", "./.study.img.XXXXXX"},
+        {"d", std::string(255, 'n'), "d/." + std::string(247, 'n') + ".XXXXXX"},
+        {"a.b", std::string(247, 'n'), "a.b/." + std::string(247, 'n') + ".XXXXXX"},
+        {"a.b", std::string(246, 'n'), "a.b/." + std::string(246, 'n') + ".XXXXXX"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(velmor_support::temporary_template(c.directory, c.base), c.expected) << c.base.size();
 }
 
 TEST(SameFile, FollowsLinksAndComparesDeviceAndInode) {

@@ -78,6 +78,8 @@ public:
     // stays as it was (a device or pipe keeps what it was sent).
     void abandon();
 
+    // Opened, and neither committed nor abandoned yet.
+    bool is_open() const { return fd_ >= 0 || !temporary_.empty(); }
     // The name given to open().
     const std::string &name() const { return name_; }
     // The file written: the name with symbolic links followed.
