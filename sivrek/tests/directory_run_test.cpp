@@ -1,0 +1,167 @@
+// sivrek on a directory: pictures named after Instance Numbers, never over
+// a file, one exact "files.lst" line per picture, stray files named and
+// skipped without stopping the run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "test_images.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/scratch_dir.h"
+
+namespace {
+
+using namespace velmor_testing;
+using namespace sivrek_test;
+
+std::vector<std::string> names_in(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const std::string &line : lines_of(run_program("ls", {"-A", dir}).out))
+        if (!line.empty()) names.push_back(line);
+    return names;
+}
+
+ImageSpec numbered(uint8_t first, const std::string &number) {
+    ImageSpec spec = grey8(2, 3, first);
+    spec.instance_number = number;
+    return spec;
+}
+
+std::string grey_of(uint8_t first, int count = 6) {
+    std::string grey;
+    for (int i = 0; i < count; ++i) grey += char(uint8_t(first + i));
+    return grey;
+}
+
+class DirectoryRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(in.ok() && out.ok());
+    }
+    void put(const std::string &name, const ImageSpec &spec) {
+        ASSERT_TRUE(write_file(in.file(name), image_bytes(spec)));
+    }
+    ScratchDir in{"sivrek_in"};
+    ScratchDir out{"sivrek_out"};
+};
+
+TEST_F(DirectoryRun, NamesListAndSkippedFiles) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("giftopnm");
+    ImageSpec a = numbered(10, "7");
+    a.window_center = "40.9";
+    a.window_width = "65536";
+    put("a.dcm", a);
+    put("b.dcm", numbered(20, "7 "));
+    put("c.dcm", numbered(30, ""));
+    put("d.dcm", numbered(40, "3"));
+    ImageSpec rgb = numbered(50, "9");
+    rgb.samples_per_pixel = 3;
+    rgb.photometric = "RGB";
+    rgb.pixels.resize(18);
+    put("e_rgb.dcm", rgb);
+    put("f.dcm", numbered(60, "12"));
+    ASSERT_TRUE(write_file(in.file("notes.txt"), "not an image\n"));
+    ASSERT_EQ(mkdir(in.file("sub").c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(out.file("00000003.gif"), "someone else's picture"));
+    ASSERT_EQ(symlink("/nonexistent", out.file("00000012.gif").c_str()), 0);
+
+    const RunResult run = run_sivrek({"-I" + in.path(), "-O" + out.path()});
+    EXPECT_NE(run.status, 0);
+    // Every skipped file is named with the reason, on the line after the text.
+    const std::vector<std::string> err = lines_of(run.err);
+    auto followed_by = [&](const std::string &text, const std::string &file) {
+        for (size_t i = 0; i + 1 < err.size(); ++i)
+            if (err[i] == text && err[i + 1].rfind(file + ":", 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(followed_by("Error in storing picture data.", in.file("e_rgb.dcm"))) << run.err;
+    EXPECT_TRUE(followed_by("Error in opening DICOM object.", in.file("notes.txt"))) << run.err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), in.path() + ": 2 of 7 files could not be converted and were skipped");
+    EXPECT_EQ(run.err.find("sub"), std::string::npos);
+
+    const std::string o = out.path() + "/";
+    EXPECT_EQ(read_file(out.file("files.lst")),
+              o + "00000007.gif\t" + in.file("a.dcm") + "\t3\t2\t8\t7\t40\t65536\n" +
+              o + "00000008.gif\t" + in.file("b.dcm") + "\t3\t2\t8\t8\t\t\n" +
+              o + "00000001.gif\t" + in.file("c.dcm") + "\t3\t2\t8\t1\t\t\n" +
+              o + "00000004.gif\t" + in.file("d.dcm") + "\t3\t2\t8\t4\t\t\n" +
+              o + "00000013.gif\t" + in.file("f.dcm") + "\t3\t2\t8\t13\t\t\n");
+    EXPECT_EQ(decoded(out.file("00000007.gif")), pgm(3, 2, grey_of(10)));
+    EXPECT_EQ(decoded(out.file("00000008.gif")), pgm(3, 2, grey_of(20)));
+    EXPECT_EQ(decoded(out.file("00000001.gif")), pgm(3, 2, grey_of(30)));
+    EXPECT_EQ(decoded(out.file("00000004.gif")), pgm(3, 2, grey_of(40)));
+    EXPECT_EQ(decoded(out.file("00000013.gif")), pgm(3, 2, grey_of(60)));
+    EXPECT_EQ(read_file(out.file("00000003.gif")), "someone else's picture");
+    EXPECT_EQ(names_in(out.path()),
+              (std::vector<std::string>{"00000001.gif", "00000003.gif", "00000004.gif",
+                                        "00000007.gif", "00000008.gif", "00000012.gif",
+                                        "00000013.gif", "files.lst"}));
+}
+
+TEST_F(DirectoryRun, InPlaceRunSucceeds) {
+    put("one.dcm", numbered(1, "1"));
+    put("two.dcm", numbered(2, "2"));
+    ASSERT_TRUE(write_file(in.file("files.lst"), "an old list\n"));
+    // The first run writes into the folder it reads; the later ones leave its
+    // pictures out with -z and pass over their numbers.
+    for (const std::vector<std::string> &switches :
+         {std::vector<std::string>{}, {"-zgif"}, {"-fpng", "-zgif"}}) {
+        std::vector<std::string> arguments = {"-I" + in.path() + "/"};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        const RunResult run = run_sivrek(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(read_file(in.file("files.lst")),
+              in.file("00000001.png") + "\t" + in.file("one.dcm") + "\t3\t2\t8\t1\t\t\n" +
+              in.file("00000002.png") + "\t" + in.file("two.dcm") + "\t3\t2\t8\t2\t\t\n");
+    EXPECT_EQ(names_in(in.path()),
+              (std::vector<std::string>{"00000001.gif", "00000001.png", "00000002.gif",
+                                        "00000002.png", "00000003.gif", "00000004.gif",
+                                        "files.lst", "one.dcm", "two.dcm"}));
+    EXPECT_EQ(read_file(in.file("00000001.png")).substr(0, 4), "\x89PNG");
+}
+
+TEST_F(DirectoryRun, TheListFileMustBeWritable) {
+    put("one.dcm", numbered(1, "1"));
+    ASSERT_EQ(mkdir(out.file("files.lst").c_str(), 0755), 0);
+    const RunResult run = run_sivrek({"-I" + in.path(), "-O" + out.path()});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err.rfind("Cannot create listfile: " + out.file("files.lst") + "\n", 0), 0u) << run.err;
+    const RunResult missing = run_sivrek({"-I" + in.path(), "-O" + out.file("none")});
+    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(names_in(out.path()), std::vector<std::string>{"files.lst"});
+}
+
+TEST_F(DirectoryRun, TwoRunsIntoOneFolderLoseNoPicture) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("giftopnm");
+    ScratchDir second("sivrek_in2");
+    ASSERT_TRUE(second.ok());
+    constexpr int kFiles = 12;
+    std::vector<std::string> expected;
+    for (int k = 0; k < kFiles; ++k) {
+        put("f" + std::to_string(k) + ".dcm", numbered(uint8_t(k * 6), std::to_string(k + 1)));
+        ASSERT_TRUE(write_file(second.file("f" + std::to_string(k) + ".dcm"),
+                               image_bytes(numbered(uint8_t(100 + k * 6), std::to_string(k + 1)))));
+        expected.push_back(pgm(3, 2, grey_of(uint8_t(k * 6))));
+        expected.push_back(pgm(3, 2, grey_of(uint8_t(100 + k * 6))));
+    }
+    RunResult first_run, second_run;
+    std::thread a([&] { first_run = run_sivrek({"-I" + in.path(), "-O" + out.path()}); });
+    std::thread b([&] { second_run = run_sivrek({"-I" + second.path(), "-O" + out.path()}); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first_run.status, 0) << first_run.err;
+    EXPECT_EQ(second_run.status, 0) << second_run.err;
+    std::vector<std::string> pictures;
+    for (const std::string &name : names_in(out.path()))
+        if (name != "files.lst") pictures.push_back(decoded(out.file(name)));
+    std::sort(pictures.begin(), pictures.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pictures, expected);
+}
+
+}  // namespace
