@@ -6,32 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "velmor_testing/environment.h"
+#include "codec_runs.h"
 #include "velmor_testing/files.h"
 #include "velmor_testing/run_program.h"
 #include "velmor_testing/scratch_dir.h"
 
 namespace {
 
+using codec_runs::make_case;
+using codec_runs::python_check;
+using codec_runs::tool;
 using velmor_testing::RunResult;
 using velmor_testing::ScratchDir;
 
-std::string program_dir() { return velmor_testing::binary_dir() + "/plugins"; }
-std::string tool(const std::string &relative) { return velmor_testing::source_dir() + "/" + relative; }
-
-// Runs a python check; its problems are the failure message.
-void python_check(const std::vector<std::string> &arguments) {
-    const RunResult result = velmor_testing::run_program(velmor_testing::python(), arguments);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-}
-
-std::string make_case(const ScratchDir &scratch, const std::string &name) {
-    const std::string path = scratch.file(name + ".dcm");
-    const RunResult made = velmor_testing::run_program(
-        velmor_testing::python(), {tool("mirtle/tests/tools/codec_images.py"), "make", name, path});
-    EXPECT_EQ(made.status, 0) << made.err;
-    return path;
-}
+std::string program_dir() { return codec_runs::plugin_dir(); }
 
 #define SKIP_WITHOUT_DCMTK()                  \
     VELMOR_SKIP_WITHOUT_PROGRAM("dcmcjpeg"); \
@@ -49,10 +37,7 @@ TEST_P(ProgramsOnImages, CodeAndDecodeLikeDcmtk) {
     python_check({tool("fenlow/tests/tools/ljpeg_check.py"), "programs", program_dir(), scratch.path(), source});
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, ProgramsOnImages,
-                         testing::Values("u8", "u12", "u16", "s8", "s12", "s16", "u16_8stored",
-                                         "u12_high_bits", "one_pixel", "one_row", "one_column", "flat",
-                                         "u16_big_endian"));
+INSTANTIATE_TEST_SUITE_P(Images, ProgramsOnImages, testing::ValuesIn(codec_runs::round_trip_images()));
 
 struct DcmtkCase {
     const char *name;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "velmor_support/output_file.h"
+
 namespace fenlow {
 namespace {
 
@@ -88,31 +90,9 @@ bool read_whole_file(const std::string &path, std::vector<uint8_t> *bytes, std::
 }
 
 bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error) {
-    const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string temporary = (slash == std::string::npos ? std::string() : directory) + ".jpegls.XXXXXX";
-    FileDescriptor file(::mkstemp(temporary.data()));
-    if (file.get() < 0) {
-        *error = system_error(directory);
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) ok = false;
-        else done += size_t(put);
-    }
-    // Files of a new output get the mode the umask gives, as with any file made.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ok = ok && ::fchmod(file.get(), 0666 & ~mask) == 0;
-    ok = ok && ::close(file.release()) == 0;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        *error = system_error(path);
-        ::unlink(temporary.c_str());
+    velmor_support::OutputFile output;
+    if (!output.open(path) || !output.write(bytes.data(), bytes.size()) || !output.commit()) {
+        *error = output.error();
         return false;
     }
     return true;

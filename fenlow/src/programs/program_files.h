@@ -20,8 +20,8 @@ bool parse_program_arguments(int argc, char **argv, ProgramPaths *paths, std::st
 
 bool read_whole_file(const std::string &path, std::vector<uint8_t> *bytes, std::string *error);
 
-// Writes the bytes to a new file beside the output and renames it over the
-// output, so the output exists only complete.
+// Writes the output the toolkit's one way: it exists only complete, and a
+// failed write leaves what stood under its name untouched.
 bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error);
 
 // Runs a program's work: prints "<program>: <error>" on one line and returns 1

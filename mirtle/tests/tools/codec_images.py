@@ -5,6 +5,8 @@ independent readers (pydicom, numpy, Python's zlib and DCMTK).
 Usage:
   codec_images.py make <case> <out.dcm>      write a native DICOM file of a case
   codec_images.py cases                      list the case names
+  codec_images.py claim-frames <in.dcm> <out.dcm> <n>
+      the file with Number of Frames <n>, its pixel data unchanged
   codec_images.py same-values <a.dcm> <b.dcm>
       the two native files' frames hold the same sample values, read with
       pydicom as 8- or 16-bit patterns (bits above those stored included)
@@ -150,6 +152,11 @@ def main(argv):
         return 0
     if command == "make":
         make(argv[2], argv[3])
+        return 0
+    if command == "claim-frames":
+        ds = pydicom.dcmread(argv[2])
+        ds.NumberOfFrames = int(argv[4])
+        ds.save_as(argv[3], write_like_original=False)
         return 0
     problems = {"same-values": same_values, "same-bytes": same_bytes}[command](argv[2], argv[3])
     for problem in problems:
