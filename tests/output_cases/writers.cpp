@@ -1,0 +1,154 @@
+// The table of tools that write output files. A new tool adds one row: a
+// function that writes an output at a given name from an input made by one
+// of the input makers below (or its own), e.g. for a program:
+//
+//   int write_with_quenby(const std::string &input, const std::string &target) {
+//       return exec_program(QUENBY_PROGRAM, {"-i" + input, "-o" + target});
+//   }
+//   {"quenby", make_nm_study, write_with_quenby, plain_name, no_companions, false, true},
+//
+// and its program's path as a compile definition in CMakeLists.txt. Every
+// case of output_cases_test.cpp then runs against it.
+#include "writers.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "acrnema.h"
+#include "velmor.h"
+#include "velmor_testing/dicom_bytes.h"
+#include "velmor_testing/environment.h"
+#include "velmor_testing/files.h"
+
+namespace output_cases {
+namespace {
+
+using velmor_testing::DicomBytes;
+using velmor_testing::le16;
+
+// Replaces the child process by a program; returns only when it cannot start.
+int exec_program(const std::string &program, const std::vector<std::string> &arguments) {
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    return 127;
+}
+
+// A static NM study of two 16x16 frames, explicit VR little endian: what
+// tarvik converts, and a DICOM file with pixel data for the others.
+std::string make_nm_study(const std::string &directory) {
+    const std::string nm_storage = "1.2.840.10008.5.1.4.1.1.20";
+    DicomBytes file = velmor_testing::meta_header("1.2.840.10008.1.2.1", true, nm_storage, "2.25.7");
+    std::vector<uint8_t> pixels;
+    for (unsigned i = 0; i < 2 * 16 * 16; ++i) {
+        const std::vector<uint8_t> sample = le16(uint16_t(i * 37));
+        pixels.insert(pixels.end(), sample.begin(), sample.end());
+    }
+    auto us = [](std::initializer_list<uint16_t> values) {
+        std::vector<uint8_t> bytes;
+        for (uint16_t value : values) {
+            const std::vector<uint8_t> sample = le16(value);
+            bytes.insert(bytes.end(), sample.begin(), sample.end());
+        }
+        return bytes;
+    };
+    file.explicit_padded(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\STATIC\\EMISSION")
+        .explicit_padded(0x0008, 0x0016, "UI", nm_storage)
+        .explicit_padded(0x0008, 0x0018, "UI", "2.25.7")
+        .explicit_padded(0x0008, 0x0060, "CS", "NM")
+        .explicit_padded(0x0010, 0x0010, "PN", "OUTPUT^CASES")
+        .explicit_padded(0x0010, 0x0020, "LO", "CASES")
+        .explicit_padded(0x0020, 0x0010, "SH", "1")
+        .explicit_element(0x0028, 0x0002, "US", us({1}))
+        .explicit_padded(0x0028, 0x0004, "CS", "MONOCHROME2")
+        .explicit_padded(0x0028, 0x0008, "IS", "2")
+        .explicit_element(0x0028, 0x0010, "US", us({16}))
+        .explicit_element(0x0028, 0x0011, "US", us({16}))
+        .explicit_element(0x0028, 0x0100, "US", us({16}))
+        .explicit_element(0x0028, 0x0101, "US", us({16}))
+        .explicit_element(0x0028, 0x0102, "US", us({15}))
+        .explicit_element(0x0028, 0x0103, "US", us({0}))
+        .explicit_element(0x0054, 0x0010, "US", us({1, 1}))
+        .explicit_element(0x0054, 0x0011, "US", us({1}))
+        .explicit_element(0x0054, 0x0020, "US", us({1, 1}))
+        .explicit_element(0x0054, 0x0021, "US", us({1}))
+        .explicit_element(0x7FE0, 0x0010, "OW", pixels);
+    const std::string path = directory + "/input.dcm";
+    return velmor_testing::write_file(path, file.bytes()) ? path : std::string();
+}
+
+// A 16-bit ACR-NEMA file of the library's own samples.
+std::string make_acr_nema_file(const std::string &directory) {
+    const std::string path = directory + "/input.acr";
+    const std::string bytes =
+        velmor_testing::read_file(velmor_testing::source_dir() + "/acrnema/tests/data/sample16_type2.acr");
+    return !bytes.empty() && velmor_testing::write_file(path, bytes) ? path : std::string();
+}
+
+int write_with_core(const std::string &input, const std::string &target) {
+    AppData app{};
+    init_AppData(&app, "output_cases", "1.0", nullptr);
+    if (InitTagDef(&app, 0) != 0) return 2;
+    native_LibraryInit(&app, nullptr);
+    IOObject io;
+    init_IOObject(&io);
+    if (DO_importObjectFromFile(&app, input.c_str(), &io) != 0) return 2;
+    const int status = DO_copyObjectToFile(&app, &io, target.c_str());
+    DO_closeObject(&io);
+    DoneTagDef(&app);
+    return status;
+}
+
+int write_with_tarvik(const std::string &input, const std::string &target) {
+    // The header's name gives the image's: "x.img" comes from "-o x.hdr".
+    std::string header = target;
+    const std::string image_ending = ".img";
+    if (header.size() > image_ending.size() &&
+        header.compare(header.size() - image_ending.size(), image_ending.size(), image_ending) == 0)
+        header.replace(header.size() - image_ending.size(), image_ending.size(), ".hdr");
+    return exec_program(TARVIK_PROGRAM, {"-i", input, "-o", header});
+}
+
+int write_with_lorvat(const std::string &input, const std::string &target) {
+    return exec_program(LORVAT_PROGRAM, {"-i" + input, "-o" + target});
+}
+
+int write_with_acr_nema_save(const std::string &input, const std::string &target) {
+    ::setenv("VELMOR_DEF_PATH", velmor_testing::definition_dir().c_str(), 1);
+    if (acr_def_load(0) != 0) return 2;
+    AcrObject *object = nullptr;
+    if (acr_object_read(input.c_str(), &object) != 0) return 2;
+    const int status = acr_object_write(object, target.c_str(), 2);
+    acr_object_free(&object);
+    return status;
+}
+
+std::string plain_name(const std::string &stem) { return stem; }
+std::string header_name(const std::string &stem) { return stem + ".hdr"; }
+std::string image_name(const std::string &stem) { return stem + ".img"; }
+
+std::vector<std::string> no_companions(const std::string &) { return {}; }
+std::vector<std::string> tarvik_companions(const std::string &target) {
+    const std::string stem = target.substr(0, target.size() - 4);
+    return {stem + ".hdr", stem + ".img"};
+}
+
+}  // namespace
+
+const std::vector<Writer> &writers() {
+    static const std::vector<Writer> table = {
+        // name, input, write, output name, other outputs, writes over its input, refusal fails
+        {"core_writer", make_nm_study, write_with_core, plain_name, no_companions, true, true},
+        {"tarvik_header", make_nm_study, write_with_tarvik, header_name, tarvik_companions, false, true},
+        {"tarvik_image", make_nm_study, write_with_tarvik, image_name, tarvik_companions, false, true},
+        {"lorvat_listing", make_nm_study, write_with_lorvat, plain_name, no_companions, false, false},
+        {"acr_nema_save", make_acr_nema_file, write_with_acr_nema_save, plain_name, no_companions, true,
+         true},
+    };
+    return table;
+}
+
+}  // namespace output_cases

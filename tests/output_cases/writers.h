@@ -1,0 +1,33 @@
+// The tools that write output files, as the table of output cases drives
+// them: each writer makes its input and then one output at a given name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace output_cases {
+
+struct Writer {
+    const char *name;
+    // Writes the writer's input file into `directory`; returns its path.
+    std::string (*make_input)(const std::string &directory);
+    // Writes the output named `target` from `input`, in a child process of
+    // the test (it may exec a program); returns the exit status.
+    int (*write)(const std::string &input, const std::string &target);
+    // The output's name in `directory`, made of `stem` (the writer adds the
+    // ending its tool needs, such as ".img").
+    std::string (*target_name)(const std::string &stem);
+    // Other files one run writes beside the target (tarvik's header and image).
+    std::vector<std::string> (*companions)(const std::string &target_name);
+    // The tool writes an output over the file its bytes come from, as a save
+    // over the file it read does; otherwise it refuses such an output.
+    bool writes_over_its_input;
+    // A refused output ends the run with a non-zero status (lorvat instead
+    // lists to the standard output stream, as its command line promises).
+    bool refusal_fails;
+};
+
+// Every writer the cases run against.
+const std::vector<Writer> &writers();
+
+}  // namespace output_cases
