@@ -5,14 +5,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "codec_map/install_layout.h"
 #include "velmor.h"
-
-#ifndef VELMOR_BUILD_DATA_DIR
-#define VELMOR_BUILD_DATA_DIR ""
-#endif
-#ifndef VELMOR_INSTALL_DATA_DIR
-#define VELMOR_INSTALL_DATA_DIR ""
-#endif
 
 namespace velmor {
 
@@ -40,12 +34,11 @@ std::string find_definition_file(const std::string &name) {
     if (name.empty()) return std::string();
     const char *variable = std::getenv("VELMOR_DEF_PATH");
     if (variable && *variable) return existing(variable, name);
-    // The build tree is the fallback so that programs run before install.
-    for (const char *directory : {VELMOR_INSTALL_DATA_DIR, VELMOR_BUILD_DATA_DIR}) {
-        std::string path = existing(directory, name);
-        if (!path.empty()) return path;
-    }
-    return std::string();
+    // An installed library reads the data installed beside it, never a
+    // source tree; one in the build tree reads the source tree's.
+    if (velmor_codec_map::running_from_build_tree())
+        return existing(velmor_codec_map::build_data_directory(), name);
+    return existing(velmor_codec_map::installed_data_directory(), name);
 }
 
 }  // namespace velmor

@@ -6,10 +6,8 @@
 // directory of the build or the install, never in the working directory, and
 // a library word that holds a path is refused: a codec map lying in the
 // working directory must not be able to load code from an arbitrary place.
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,18 +16,9 @@
 #include "codec_libraries.h"
 #include "codec_map.h"
 #include "codec_params.h"
+#include "install_layout.h"
 #include "text_compare.h"
 #include "velmor.h"
-
-#ifndef VELMOR_BUILD_PLUGIN_DIR
-#define VELMOR_BUILD_PLUGIN_DIR ""
-#endif
-#ifndef VELMOR_INSTALL_PLUGIN_DIR
-#define VELMOR_INSTALL_PLUGIN_DIR ""
-#endif
-#ifndef VELMOR_INSTALL_LIB_DIR
-#define VELMOR_INSTALL_LIB_DIR ""
-#endif
 
 namespace velmor_codec_map {
 namespace {
@@ -94,30 +83,15 @@ int16_t run_library_init(AppData *app, const char *word, LibraryInitFunction ini
     return 0;
 }
 
-bool same_directory(const std::string &a, const std::string &b) {
-    char real_a[PATH_MAX];
-    char real_b[PATH_MAX];
-    if (!realpath(a.c_str(), real_a) || !realpath(b.c_str(), real_b)) return false;
-    return std::strcmp(real_a, real_b) == 0;
-}
-
 // The directories the build or the install put the plug-ins in: an installed
 // library looks only in the install's, a library in the build tree first in
 // the build's.
 std::vector<std::string> plugin_directories() {
     std::vector<std::string> directories;
-    const std::string build_directory = VELMOR_BUILD_PLUGIN_DIR;
-    const std::string install_directory = VELMOR_INSTALL_PLUGIN_DIR;
-    bool installed = false;
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&plugin_directories), &info) && info.dli_fname) {
-        std::string own_directory = info.dli_fname;
-        const size_t slash = own_directory.rfind('/');
-        own_directory = slash == std::string::npos ? "." : own_directory.substr(0, slash);
-        installed = *VELMOR_INSTALL_LIB_DIR && same_directory(own_directory, VELMOR_INSTALL_LIB_DIR);
-    }
-    if (!installed && !build_directory.empty()) directories.push_back(build_directory);
-    if (!install_directory.empty()) directories.push_back(install_directory);
+    if (running_from_build_tree() && !build_plugin_directory().empty())
+        directories.push_back(build_plugin_directory());
+    const std::string installed = installed_plugin_directory();
+    if (!installed.empty()) directories.push_back(installed);
     return directories;
 }
 
