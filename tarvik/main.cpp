@@ -38,6 +38,13 @@ struct LoadedObject {
     }
 };
 
+// The reason the core library gave for its last failure, on the line after
+// the fixed text that names the step.
+void print_reason(const AppData &app) {
+    const char *reason = last_error_AppData(&app);
+    if (reason && *reason) std::fprintf(stderr, "%s\n", reason);
+}
+
 }  // namespace
 
 namespace {
@@ -71,12 +78,14 @@ int run(int argc, char **argv) {
     loaded.dictionary_loaded = true;
     if (InitTagDef(&application, 0) != 0) {
         std::fputs("Error while parsing DICOM Tag definition files.\n", stderr);
+        print_reason(application);
         failed = true;
     }
 
     init_IOObject(&loaded.io);
     if (DO_importObjectFromFile(&application, options.input.c_str(), &loaded.io) != 0) {
         std::fputs("Error while opening DICOM object.\n", stderr);
+        print_reason(application);
         return EXIT_FAILED;
     }
     native_LibraryInit(&application, nullptr);

@@ -4,6 +4,7 @@
 
 #include "listing.h"
 #include "listing_output.h"
+#include "toolframe/frame.h"
 #include "velmor_support/same_file.h"
 
 namespace lorvat {
@@ -117,7 +118,7 @@ int16_t listObject(ListingContext &context, const std::string &switch_text) {
 int16_t listObjectFile(const ListRequest &request) {
     AppData *app = request.app;
     if (InitTagDef(app, 0) != 0)
-        log_abort(app->log_handle, "Error while parsing DICOM Tag definition files.");
+        toolframe::abort_with_reason(app, "Error while parsing DICOM Tag definition files.");
 
     IOObject io;
     init_IOObject(&io);
@@ -125,7 +126,7 @@ int16_t listObjectFile(const ListRequest &request) {
     io.dataset_ts_write = request.dataset_ts_write;
     io.meta_header = request.meta_header;
     if (DO_importObjectFromFile(app, request.input_name, &io) != 0)
-        log_abort(app->log_handle, "Error while opening DICOM object.");
+        toolframe::abort_with_reason(app, "Error while opening DICOM object.");
 
     if (request.output_name && velmor_support::same_file(request.input_name, request.output_name)) {
         // A slip of the keyboard must not replace the DICOM file by its listing.

@@ -111,7 +111,8 @@ TEST(CommandLine, RunFailures) {
         std::string err;
     } cases[] = {
         {"unreadable input", {"-i", dir.file("missing.dcm"), "-o", dir.file("x.hdr")},
-         "Error while opening DICOM object.\n"},
+         "Error while opening DICOM object.\n" + dir.file("missing.dcm") +
+             ": No such file or directory\n"},
         {"header not creatable", {"-i", fixture("static_ile.dcm"), "-o", dir.file("no/x.hdr")},
          "Could not create output header file.\nProgram exit.\n"},
     };

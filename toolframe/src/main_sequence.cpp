@@ -1,10 +1,18 @@
 // The main sequence of the small tools: records, options, log, work, end.
 #include <cstdio>
+#include <string>
 
 #include "toolframe/frame.h"
 #include "velmor_support/same_file.h"
 
 namespace toolframe {
+
+void abort_with_reason(AppData *app, const char *text) {
+    std::string lines = text ? text : "";
+    const char *reason = last_error_AppData(app);
+    if (reason && *reason) lines += std::string("\n") + reason;
+    log_abort(app ? app->log_handle : nullptr, lines.c_str());
+}
 
 ToolState &tool_state() {
     static ToolState state;

@@ -275,6 +275,11 @@ enum { LOG_ERROR = 1, LOG_WARNING = 2, LOG_INFO = 3 };
 VELMOR_EXPORT int16_t init_AppData(AppData *app, const char *name, const char *version,
                                    char *version_line);
 VELMOR_EXPORT void done_AppData(AppData *app);
+/* Why the last failed call that took this record failed (importing an object,
+ * loading the tag dictionary, writing an object): the file and what was wrong
+ * with it, as one line without a line end; "" when that call succeeded or no
+ * call failed. The text is the library's until the next such call. */
+VELMOR_EXPORT const char *last_error_AppData(const AppData *app);
 VELMOR_EXPORT LogHandle log_start(AppData *app, const char *log_file, const char *version_line,
                                   uint16_t mask, int reserved, int argc, char **argv);
 VELMOR_EXPORT void log_mask(LogHandle handle, uint16_t mask);

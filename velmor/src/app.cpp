@@ -24,6 +24,11 @@ int16_t init_AppData(AppData *app, const char *name, const char *version, char *
     return 0;
 }
 
+const char *last_error_AppData(const AppData *app) {
+    const VelmorAppState *state = velmor::app_state(app);
+    return state ? state->last_error.c_str() : "";
+}
+
 void done_AppData(AppData *app) {
     if (!app || !app->state) return;
     velmor::release_codec_registry(*app->state);

@@ -61,14 +61,23 @@ int16_t InitTagDef(AppData *app, int /*flags*/) {
     if (!state) return 1;
     try {
         const std::string path = velmor::find_definition_file("dicom.dic");
-        if (path.empty()) return 1;
+        if (path.empty()) {
+            state->last_error = "dicom.dic: not found in the definition directories "
+                                "(VELMOR_DEF_PATH)";
+            return 1;
+        }
         std::string error;
         std::shared_ptr<const velmor::Dictionary> dictionary =
             velmor::Dictionary::load(path, &error);
-        if (!dictionary) return 1;
+        if (!dictionary) {
+            state->last_error = error.empty() ? path + ": cannot be read" : error;
+            return 1;
+        }
         state->dictionary = std::move(dictionary);
+        state->last_error.clear();
         return 0;
     } catch (...) {
+        state->last_error = "dicom.dic: out of memory";
         return 1;
     }
 }

@@ -23,7 +23,7 @@ bool MappedFile::open(const char *path, std::string *error) {
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = std::string(path) + ": not a regular file";
+        *error = std::string(path) + (S_ISDIR(info.st_mode) ? ": is a directory" : ": not a regular file");
         ::close(fd);
         return false;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "app_state.h"
 #include "object_state.h"
 #include "reader.h"
 #include "tree.h"
@@ -54,10 +55,12 @@ int16_t DO_importObjectFromFile(AppData *app, const char *path, IOObject *io) {
     if (!io || !path) return 1;
     try {
         ReadResult result;
+        // The caller shows the reason (last_error_AppData) under its own text.
         if (!read_dicom_file(app, path, &result)) {
-            if (app && app->log_handle) log_message(app->log_handle, result.error.c_str(), LOG_ERROR);
+            set_last_error(app, result.error);
             return 1;
         }
+        set_last_error(app, std::string());
         free_object(io->object);
         io->object = result.object;
         io->meta_ts_read = result.meta_ts;
@@ -70,6 +73,7 @@ int16_t DO_importObjectFromFile(AppData *app, const char *path, IOObject *io) {
         if (io->dataset_ts_write == -1) io->dataset_ts_write = result.dataset_ts;
         return 0;
     } catch (...) {
+        set_last_error(app, std::string(path) + ": out of memory");
         return 1;
     }
 }

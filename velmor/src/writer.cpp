@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "object_state.h"
 #include "pixel_source.h"
 #include "tree.h"
@@ -274,7 +275,14 @@ bool choose_syntaxes(WriteContext &ctx, Encoding *meta, std::string *error) {
 }
 
 int16_t copy_object_to_file(AppData *app, IOObject *io, const char *path) {
-    if (!io || !io->object || !io->object->root || !path || !*path) return 1;
+    if (!path || !*path) {
+        set_last_error(app, "no output file name");
+        return 1;
+    }
+    if (!io || !io->object || !io->object->root) {
+        set_last_error(app, std::string(path) + ": not written: no object");
+        return 1;
+    }
     velmor_support::OutputFile out;
     // Group lengths and the offset table are filled in once their bytes are
     // written: a device or pipe target gets the finished file at the end.
@@ -297,11 +305,13 @@ int16_t copy_object_to_file(AppData *app, IOObject *io, const char *path) {
     ok = ok && write_level(ctx, io->object->root, LevelFacts{}, true) && out.commit();
     if (ok) {
         apply_relocations(ctx);
+        set_last_error(app, std::string());
         return 0;
     }
     if (error.empty()) error = out.error();
-    log_message(app ? app->log_handle : nullptr, (std::string(path) + ": not written: " + error).c_str(),
-                LOG_ERROR);
+    const std::string reason = std::string(path) + ": not written: " + error;
+    set_last_error(app, reason);
+    log_message(app ? app->log_handle : nullptr, reason.c_str(), LOG_ERROR);
     return 1;
 }
 

@@ -78,6 +78,11 @@ std::string help_text(const ToolTexts &texts, const char *version_line, const ch
 // else shows the usage text (which ends the run).
 int16_t parseCommandLine(int argc, char **argv, const ToolHooks &hooks);
 
+// Ends the run through log_abort with a fixed text and, on the next line, the
+// reason the core library gave for the failure that the text names (the file
+// and what was wrong with it), when it gave one.
+[[noreturn]] void abort_with_reason(AppData *app, const char *text);
+
 // The main sequence: records, options, log, work, end calls. Returns the exit
 // status of a run that reaches its end (0).
 int run_tool(const ToolTexts &texts, const ToolHooks &hooks, int argc, char **argv);
