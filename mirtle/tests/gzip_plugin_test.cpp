@@ -2,13 +2,11 @@
 // Its output is checked with Python's zlib and pydicom.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec_runs.h"
@@ -19,6 +17,7 @@
 namespace {
 
 using codec_runs::convert;
+using codec_runs::entries_of;
 using codec_runs::make_case;
 using codec_runs::python_check;
 using codec_runs::tool;
@@ -29,17 +28,6 @@ const std::string kGzipUid = UID_GZIP;
 
 std::string gzip_check() { return tool("mirtle/tests/tools/gzip_check.py"); }
 std::string images() { return tool("mirtle/tests/tools/codec_images.py"); }
-
-std::vector<std::string> entries_of(const std::string &directory) {
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(directory.c_str())) {
-        while (const dirent *entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 class GzipRoundTrip : public testing::TestWithParam<const char *> {};
 
@@ -175,47 +163,11 @@ TEST(GzipFiles, StayInAPrivateDirectoryThatIsRemoved) {
 }
 
 // Without a usable TMPDIR, coding and decoding fail with a message.
-TEST(GzipFiles, UnusableTemporaryDirectoryFailsTheRun) {
-    ScratchDir scratch("mirtle");
-    ASSERT_TRUE(scratch.ok());
-    const std::string source = make_case(scratch, "u8");
-    const std::string coded = scratch.file("coded.dcm");
-    ASSERT_EQ(convert({"code", kGzipUid, source, coded}).status, 0);
-    velmor_testing::RunOptions options;
-    options.env = {"TMPDIR=" + scratch.file("missing")};
-    for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"code", kGzipUid, source, scratch.file("out.dcm")},
-          std::vector<std::string>{"decode", coded, scratch.file("out.dcm")}}) {
-        const RunResult run = convert(arguments, options);
-        EXPECT_NE(run.status, 0) << arguments[0];
-        EXPECT_NE(run.err.find("gzip codec: cannot make a private directory"), std::string::npos) << run.err;
-        EXPECT_FALSE(velmor_testing::file_exists(scratch.file("out.dcm")));
-    }
-}
+TEST(GzipFiles, UnusableTemporaryDirectoryFailsTheRun) { codec_runs::expect_unusable_tmpdir_fails(kGzipUid, "gzip codec: "); }
 
 // Eight runs at once in one working directory each code and decode their
 // own frames.
-TEST(GzipFiles, ParallelRunsInOneDirectoryDoNotMix) {
-    ScratchDir scratch("mirtle");
-    ASSERT_TRUE(scratch.ok());
-    std::vector<std::string> sources;
-    for (const char *name : {"u8", "u12", "u16", "s8", "s12", "s16", "one_row", "flat"})
-        sources.push_back(make_case(scratch, name));
-    std::vector<RunResult> results(sources.size());
-    velmor_testing::RunOptions options;
-    options.cwd = scratch.path();
-    std::vector<std::thread> runs;
-    for (size_t i = 0; i < sources.size(); ++i)
-        runs.emplace_back([&, i] {
-            results[i] = convert({"code", kGzipUid, sources[i], sources[i] + ".gz"}, options);
-            if (results[i].status == 0) results[i] = convert({"decode", sources[i] + ".gz", sources[i] + ".back"}, options);
-        });
-    for (std::thread &run : runs) run.join();
-    for (size_t i = 0; i < sources.size(); ++i) {
-        ASSERT_EQ(results[i].status, 0) << results[i].err;
-        python_check({images(), "same-bytes", sources[i], sources[i] + ".back"});
-    }
-}
+TEST(GzipFiles, ParallelRunsInOneDirectoryDoNotMix) { codec_runs::expect_parallel_runs_do_not_mix(kGzipUid); }
 
 // Operations on a handle whose private record was never made fail instead
 // of reading through a null record.

@@ -15,6 +15,14 @@ Usage:
       frames coded here with restart intervals, two Huffman tables,
       predictor 6, APP0, COM and DQT segments and a pad byte after EOI: each
       through jpegls2d gives dcmdjpeg's values and the original ones
+  ljpeg_check.py plugin-file <work dir> <coded.dcm> <source.dcm>
+      a file the plug-in wrote: one fragment per frame, each one SOF3 stream
+      (P 8 or 16 by bits allocated, predictor 1, point transform 0), which
+      dcmdjpeg decodes to the source's values
+  ljpeg_check.py make <source.dcm> <out.dcm> <precision> [transposed|cut]
+      the source's frames coded here (predictor 6, restart intervals) as a
+      lossless JPEG file; transposed codes each frame with rows and columns
+      exchanged, cut leaves out the second half of each frame's data
   ljpeg_check.py stream-facts <jpeg>
       prints "P=<p> predictor=<n> pt=<n> components=<n> sof=<marker>"
 Exits 0 when all is well, else 1 with one line per problem.
@@ -27,7 +35,8 @@ import warnings
 
 import numpy as np
 import pydicom
-from pydicom.encaps import encapsulate, generate_pixel_data_frame
+from pydicom.encaps import (encapsulate, generate_pixel_data_fragment, generate_pixel_data_frame,
+                            get_frame_offsets)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "mirtle", "tests", "tools"))
@@ -222,8 +231,50 @@ def check_restarts(program_dir, work, source):
     return problems + compare_decoded(program_dir, work, lossless, reference, "restart intervals")
 
 
+def check_plugin_file(work, coded_path, source_path):
+    coded, source = pydicom.dcmread(coded_path), pydicom.dcmread(source_path)
+    problems = []
+    if coded.file_meta.TransferSyntaxUID != "1.2.840.10008.1.2.4.70":
+        problems.append("transfer syntax %s" % coded.file_meta.TransferSyntaxUID)
+    stream = pydicom.filebase.DicomBytesIO(coded.PixelData)
+    stream.is_little_endian = True
+    offsets = get_frame_offsets(stream)[1]
+    fragments = list(generate_pixel_data_fragment(stream))
+    count = int(source.get("NumberOfFrames", 1))
+    if len(fragments) != count or len(offsets) != count:
+        problems.append("%d fragments and %d offsets for %d frames" % (len(fragments), len(offsets), count))
+    want = {"sofs": [0xC3], "P": 16 if source.BitsAllocated > 8 else 8, "components": 1, "predictor": 1, "pt": 0}
+    for n, fragment in enumerate(fragments, 1):
+        facts = stream_facts(bytes(fragment))
+        if facts != want:
+            problems.append("frame %d: stream %s, expected %s" % (n, facts, want))
+    return problems + ["dcmdjpeg: " + p for p in same_values(source_path, dcmdjpeg_frames(work, coded_path))]
+
+
+def make(source_path, target_path, precision, damage):
+    ds = pydicom.dcmread(source_path)
+    coded = []
+    for frame in raw_frames(ds):
+        if damage == "transposed":
+            frame = frame.T
+        data = restart_stream(frame, precision, 6, 3)
+        if damage == "cut":
+            data = data[: len(data) // 2]
+        coded.append(data)
+    write_lossless_file(source_path, coded, target_path)
+    return []
+
+
 def main(argv):
     command = argv[1]
+    if command in ("plugin-file", "make"):
+        if command == "plugin-file":
+            problems = check_plugin_file(argv[2], argv[3], argv[4])
+        else:
+            problems = make(argv[2], argv[3], int(argv[4]), argv[5] if len(argv) > 5 else None)
+        for problem in problems:
+            print(problem)
+        return 1 if problems else 0
     if command == "stream-facts":
         facts = stream_facts(open(argv[2], "rb").read())
         print("P=%s predictor=%s pt=%s components=%s sof=%s" % (
