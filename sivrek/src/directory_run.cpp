@@ -78,8 +78,14 @@ private:
         std::snprintf(digits, sizeof digits, "%08lu", static_cast<unsigned long>(number));
         return output_dir_ + "/" + digits + "." + picture_options().extension();
     }
-    bool is_own_output(const std::string &input) const;
+    // The files to convert: the walk's names without the list and its temporary file.
+    std::vector<std::string> walk_inputs();
     void skip(const Failure &failure);
+    // Ends the run at once; the list's temporary file goes first.
+    [[noreturn]] void abort_run(const std::string &lines) {
+        list_.abandon();
+        log_abort(state_.log_handle(), lines.c_str());
+    }
 
     toolframe::ToolState &state_;
     std::vector<char> input_dir_;  // dir_open and dir_concat cut a trailing '/' from it
@@ -104,11 +110,42 @@ void DirectoryRun::skip(const Failure &failure) {
     }
 }
 
-bool DirectoryRun::is_own_output(const std::string &input) const {
-    if (velmor_support::same_file(input, list_path_)) return true;
-    if (!list_.temporary_path().empty() && velmor_support::same_file(input, list_.temporary_path()))
-        return true;
-    return pictures_.count(file_identity(input)) != 0;
+std::vector<std::string> DirectoryRun::walk_inputs() {
+    const bool list_among_inputs = velmor_support::same_file(input_dir_.data(), output_dir_);
+    char mask_list[] = ".*";
+    char *cursor = mask_list;
+    char mask[16];
+    const PictureOptions &options = picture_options();
+    const char *excluded = options.has_excluded_extension ? options.excluded_extension.c_str() : nullptr;
+    std::vector<std::string> inputs;
+    while (nextfilemask(mask, "*", &cursor, ',') == 0) {
+        // The walk's names are a snapshot taken when it starts, so pictures
+        // written meanwhile are never met; the list file and its temporary
+        // file may be.
+        std::vector<std::string> names;
+        for (const char *name = dir_open(input_dir_.data(), mask, excluded, DIR_FILES); name;
+             name = dir_next())
+            names.emplace_back(name);
+        dir_close();
+        for (const std::string &name : names) {
+            std::unique_ptr<char, decltype(&std::free)> path(dir_concat(input_dir_.data(), name.c_str()),
+                                                             &std::free);
+            if (!path) continue;
+            const std::string input = path.get();
+            if (list_among_inputs && name == "files.lst") continue;  // an earlier run's list
+            if (!list_.temporary_path().empty() &&
+                velmor_support::same_file(input, list_.temporary_path()))
+                continue;
+            // A list that leads (through a link) to a file to convert would
+            // replace it.
+            if (velmor_support::same_file(input, list_path_)) {
+                abort_run("Cannot create listfile: " + list_path_ + "\n" + list_path_ +
+                          ": is the input file " + input + "; it is not written over");
+            }
+            inputs.push_back(input);
+        }
+    }
+    return inputs;
 }
 
 void DirectoryRun::convert(const std::string &input) {
@@ -128,7 +165,7 @@ void DirectoryRun::convert(const std::string &input) {
     ImageAttributes attributes;
     bool run_failure = false;
     if (Outcome failure = convert_imported(state_, object, input, target, attributes, run_failure)) {
-        if (run_failure) log_abort(state_.log_handle(), (failure->text + "\n" + failure->reason).c_str());
+        if (run_failure) abort_run(failure->text + "\n" + failure->reason);
         return skip(*failure);
     }
     pictures_.insert(file_identity(target.name));
@@ -157,30 +194,16 @@ void DirectoryRun::run() {
                   ("Cannot create listfile: " + list_path_ + "\n" + list_.error()).c_str());
     }
 
-    char mask_list[] = ".*";
-    char *cursor = mask_list;
-    char mask[16];
-    const PictureOptions &options = picture_options();
-    const char *excluded = options.has_excluded_extension ? options.excluded_extension.c_str() : nullptr;
-    while (nextfilemask(mask, "*", &cursor, ',') == 0) {
-        // The walk's names are a snapshot taken when it starts, so pictures
-        // written meanwhile are never met; the list file may be.
-        std::vector<std::string> names;
-        for (const char *name = dir_open(input_dir_.data(), mask, excluded, DIR_FILES); name;
-             name = dir_next())
-            names.emplace_back(name);
-        dir_close();
-        for (const std::string &name : names) {
-            std::unique_ptr<char, decltype(&std::free)> path(dir_concat(input_dir_.data(), name.c_str()),
-                                                             &std::free);
-            if (!path) continue;
-            const std::string input = path.get();
-            if (is_own_output(input)) continue;
-            convert(input);
-        }
-    }
-    if (!list_.commit())
+    for (const std::string &input : walk_inputs())
+        if (pictures_.count(file_identity(input)) == 0) convert(input);
+
+    // A run that converted nothing but skipped files keeps the list of the
+    // run before; otherwise the list names this run's pictures.
+    if (converted_ == 0 && skipped_ > 0) {
+        list_.abandon();
+    } else if (!list_.commit()) {
         log_abort(state_.log_handle(), ("Cannot create listfile: " + list_path_ + "\n" + list_.error()).c_str());
+    }
     if (skipped_ > 0) {
         const std::string summary = "Error in commandline mode.\n" + input_dir + ": " +
                                     std::to_string(skipped_) + " of " +

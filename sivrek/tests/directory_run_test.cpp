@@ -136,6 +136,24 @@ TEST_F(DirectoryRun, TheListFileMustBeWritable) {
     EXPECT_EQ(names_in(out.path()), std::vector<std::string>{"files.lst"});
 }
 
+TEST_F(DirectoryRun, TheListNeverReplacesAnInputOrAGoodList) {
+    put("one.dcm", numbered(1, "1"));
+    // A list that is a link to an input would replace it.
+    ASSERT_EQ(symlink(in.file("one.dcm").c_str(), in.file("files.lst").c_str()), 0);
+    RunResult run = run_sivrek({"-I" + in.path()});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(read_file(in.file("one.dcm")), image_bytes(numbered(1, "1")));
+    EXPECT_EQ(names_in(in.path()), (std::vector<std::string>{"files.lst", "one.dcm"}));
+    // A run that converts nothing keeps the list it found.
+    ASSERT_TRUE(write_file(in.file("two.dcm"), "not an image\n"));
+    ASSERT_EQ(unlink(in.file("files.lst").c_str()), 0);
+    ASSERT_EQ(unlink(in.file("one.dcm").c_str()), 0);
+    ASSERT_TRUE(write_file(out.file("files.lst"), "the list of the run before\n"));
+    run = run_sivrek({"-I" + in.path(), "-O" + out.path()});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(read_file(out.file("files.lst")), "the list of the run before\n");
+}
+
 TEST_F(DirectoryRun, TwoRunsIntoOneFolderLoseNoPicture) {
     VELMOR_SKIP_WITHOUT_PROGRAM("giftopnm");
     ScratchDir second("sivrek_in2");

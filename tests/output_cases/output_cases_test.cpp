@@ -301,6 +301,8 @@ void read_only_file(CaseRun &run) {
 }
 
 void longest_name(CaseRun &run) {
+    if (target_of(run.writer, "a") == target_of(run.writer, "b"))
+        GTEST_SKIP() << "the writer's output has a fixed name";
     // 255 bytes, the longest file name Linux file systems take.
     const std::string target =
         target_of(run.writer, std::string(255 - target_of(run.writer, "").size(), 'n'));

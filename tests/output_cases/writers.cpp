@@ -11,6 +11,7 @@
 // case of output_cases_test.cpp then runs against it.
 #include "writers.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "velmor_testing/dicom_bytes.h"
 #include "velmor_testing/environment.h"
 #include "velmor_testing/files.h"
+#include "velmor_testing/scratch_dir.h"
 
 namespace output_cases {
 namespace {
@@ -116,6 +118,39 @@ int write_with_lorvat(const std::string &input, const std::string &target) {
     return exec_program(LORVAT_PROGRAM, {"-i" + input, "-o" + target});
 }
 
+int write_with_sivrek(const std::string &input, const std::string &target) {
+    return exec_program(SIVREK_PROGRAM, {"-i" + input, "-o" + target});
+}
+
+// The list file of a directory run: "files.lst" in the target's folder. The
+// run reads a folder of its own holding a link to the input, and writes
+// through a link to the target's folder, so that the list's lines (which name
+// the picture and the input) are the same wherever the target lies.
+int write_sivrek_list(const std::string &input, const std::string &target) {
+    std::string pattern = velmor_testing::temporary_root() + "/sivrek_list_XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 2;
+    const std::string folder = pattern;
+    const std::string link_to_input = folder + "/nm_study_of_the_table_of_output_cases.dcm";
+    const std::string link_to_output = folder + "/out";
+    const std::string target_folder = target.substr(0, target.rfind('/'));
+    int status = 2;
+    if (::symlink(input.c_str(), link_to_input.c_str()) == 0 &&
+        ::symlink(target_folder.c_str(), link_to_output.c_str()) == 0) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(folder.c_str()) != 0) ::_exit(2);
+            ::_exit(exec_program(SIVREK_PROGRAM, {"-I.", "-Oout"}));
+        }
+        int wait_status = 0;
+        if (child > 0 && ::waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
+            status = WEXITSTATUS(wait_status);
+    }
+    ::unlink(link_to_input.c_str());
+    ::unlink(link_to_output.c_str());
+    ::rmdir(folder.c_str());
+    return status;
+}
+
 int write_with_acr_nema_save(const std::string &input, const std::string &target) {
     ::setenv("VELMOR_DEF_PATH", velmor_testing::definition_dir().c_str(), 1);
     if (acr_def_load(0) != 0) return 2;
@@ -129,12 +164,15 @@ int write_with_acr_nema_save(const std::string &input, const std::string &target
 std::string plain_name(const std::string &stem) { return stem; }
 std::string header_name(const std::string &stem) { return stem + ".hdr"; }
 std::string image_name(const std::string &stem) { return stem + ".img"; }
+std::string list_name(const std::string &) { return "files.lst"; }
 
 std::vector<std::string> no_companions(const std::string &) { return {}; }
 std::vector<std::string> tarvik_companions(const std::string &target) {
     const std::string stem = target.substr(0, target.size() - 4);
     return {stem + ".hdr", stem + ".img"};
 }
+// The picture of the directory run's one object (it has no Instance Number).
+std::vector<std::string> list_companions(const std::string &) { return {"00000001.gif"}; }
 
 }  // namespace
 
@@ -145,6 +183,8 @@ const std::vector<Writer> &writers() {
         {"tarvik_header", make_nm_study, write_with_tarvik, header_name, tarvik_companions, false, true},
         {"tarvik_image", make_nm_study, write_with_tarvik, image_name, tarvik_companions, false, true},
         {"lorvat_listing", make_nm_study, write_with_lorvat, plain_name, no_companions, false, false},
+        {"sivrek_picture", make_nm_study, write_with_sivrek, plain_name, no_companions, false, true},
+        {"sivrek_list", make_nm_study, write_sivrek_list, list_name, list_companions, false, true},
         {"acr_nema_save", make_acr_nema_file, write_with_acr_nema_save, plain_name, no_companions, true,
          true},
     };
