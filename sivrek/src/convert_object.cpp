@@ -12,8 +12,11 @@ Outcome ImportedObject::import(toolframe::ToolState &state, const std::string &p
     io.meta_ts_write = state.meta_ts_write;
     io.dataset_ts_write = state.dataset_ts_write;
     io.meta_header = state.meta_header;
-    if (DO_importObjectFromFile(&state.app, path.c_str(), &io) != 0 || !io.object)
-        return Failure{kOpenFailureText, path + ": cannot be read as a DICOM file"};
+    if (DO_importObjectFromFile(&state.app, path.c_str(), &io) != 0 || !io.object) {
+        const char *why = last_error_AppData(&state.app);
+        return Failure{kOpenFailureText,
+                       why && *why ? std::string(why) : path + ": cannot be read as a DICOM file"};
+    }
     return std::nullopt;
 }
 
