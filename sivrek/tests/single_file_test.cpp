@@ -60,6 +60,20 @@ TEST_F(SingleFile, OutputNamesAndFormats) {
               (std::vector<std::string>{"a.dcm", "a.dcm.gif", "a.dcm.png", "b.gif"}));
 }
 
+// A compressed syntax whose codec is a plug-in: the codec map names it and
+// the loader loads it; the picture equals the one of the uncompressed file.
+TEST_F(SingleFile, LosslessJpegThroughItsPlugIn) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmcjpeg");
+    ASSERT_TRUE(write_file(dir.file("big.dcm"), image_bytes(grey8(40, 30, 7))));
+    const RunResult coded = run_program("dcmcjpeg", {"+e1", dir.file("big.dcm"), dir.file("lossless.dcm")});
+    ASSERT_EQ(coded.status, 0) << coded.err;
+    RunResult run = run_sivrek({"-i" + dir.file("lossless.dcm"), "-o" + dir.file("lossless.gif")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = run_sivrek({"-i" + dir.file("big.dcm"), "-o" + dir.file("big.gif")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(dir.file("lossless.gif")), read_file(dir.file("big.gif")));
+}
+
 TEST_F(SingleFile, HelpAndVersionSucceed) {
     RunResult run = run_sivrek({"-h"});
     EXPECT_EQ(run.status, 0);
