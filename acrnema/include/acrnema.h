@@ -103,13 +103,13 @@ typedef struct AcrNode {
     struct AcrNode *parent;
 } AcrNode;
 
+#define ACR_PIXEL_FILE_SIZE 256
+
 typedef struct AcrObject {
     AcrNode *root;      /* no element; its children are the top-level elements */
     AcrNode *insert_at; /* where the next appended element goes */
     AcrNode *cursor;    /* where seeking, putting, removing and walking start */
 } AcrObject;
-
-#define ACR_PIXEL_FILE_SIZE 256
 
 typedef struct AcrPixelRef {
     char file[ACR_PIXEL_FILE_SIZE]; /* file holding the pixel bytes */
@@ -121,6 +121,11 @@ typedef struct AcrPixelRef {
 
 int16_t acr_object_new(AcrObject **object);
 int16_t acr_object_read(const char *path, AcrObject **object);
+/* Why the last acr_object_read failed: the file and what was wrong with it
+ * (missing, a directory, byte order undetectable, cut short at a byte, an
+ * undefined length, a name too long), one line without a line end; "" after a
+ * read that succeeded. */
+const char *acr_read_last_error(void);
 int16_t acr_object_append(AcrObject *object, const AcrElement *element);
 int16_t acr_object_get(AcrObject *object, AcrElement *element);
 int16_t acr_object_seek(AcrObject *object, AcrNode **node, uint16_t group, uint16_t element);

@@ -1,10 +1,14 @@
 // Reading an ACR-NEMA 2.0 file into an object. Every length is checked
 // against what remains of the file before anything is allocated or
 // referenced; the pixel data stays in the file, referenced by position.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
+#include <string>
 
 #include "acr_internal.h"
 
@@ -81,73 +85,122 @@ Step read_pixel_data(AcrObject *object, AcrElement &element, FILE *stream, const
     return Step::next;
 }
 
+// The reason of the last failed read, "" after a read that succeeded.
+std::string &read_error() {
+    static std::string text;
+    return text;
+}
+
+int16_t fail_read(const std::string &path, const std::string &why) {
+    read_error() = path + ": " + why;
+    return 1;
+}
+
+std::string tag_text(uint16_t group, uint16_t element) {
+    char text[16];
+    std::snprintf(text, sizeof text, "(%04X,%04X)", group, element);
+    return text;
+}
+
+// Why the byte order of a file could not be detected.
+std::string undetectable_order(const char *path) {
+    FILE *file = std::fopen(path, "rb");
+    if (!file) return std::strerror(errno);
+    std::fclose(file);
+    struct stat info {};
+    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return "is a directory";
+    if (stat(path, &info) == 0 && info.st_size < 8)
+        return "too short to be an ACR-NEMA file (" + std::to_string(info.st_size) + " bytes)";
+    return "byte order cannot be detected (the first element's length is not 4)";
+}
+
 }  // namespace
+
+extern "C" const char *acr_read_last_error(void) { return read_error().c_str(); }
 
 extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
     int32_t &current = current_byte_order();
-    if (!path_text || !object || std::strlen(path_text) >= ACR_PIXEL_FILE_SIZE) {
+    read_error().clear();
+    if (!path_text || !object) {
+        current = ACR_ORDER_UNKNOWN;
+        read_error() = "no file name";
+        return 1;
+    }
+    if (std::strlen(path_text) >= ACR_PIXEL_FILE_SIZE) {
         // The pixel reference could not name the file.
         current = ACR_ORDER_UNKNOWN;
-        return 1;
+        return fail_read(path_text, "name longer than " + std::to_string(ACR_PIXEL_FILE_SIZE - 1) +
+                                        " characters");
     }
     // A copy: the name may lie in the object that this read replaces.
     char path[ACR_PIXEL_FILE_SIZE];
     std::strcpy(path, path_text);
     const int32_t file_type = acr_byte_order(path);
     current = file_type;
-    if (file_type == ACR_ORDER_UNKNOWN) return 1;
+    if (file_type == ACR_ORDER_UNKNOWN) return fail_read(path, undetectable_order(path));
     const int32_t host = acr_host_order();
 
     File file;
     file.stream = std::fopen(path, "rb");
     if (!file.stream) {
         current = ACR_ORDER_UNKNOWN;
-        return 1;
+        return fail_read(path, std::strerror(errno));
     }
     FILE *stream = file.stream;
     const int64_t file_length = acr_file_length(stream);
-    if (file_length < 0) return 1;
-    if (acr_object_new(object) != 0) return 1;
+    if (file_length < 0) return fail_read(path, "length cannot be read");
+    if (acr_object_new(object) != 0) return fail_read(path, "out of memory");
     AcrObject *target = *object;
+    auto out_of_memory = [&path](off_t at) {
+        return fail_read(path, "out of memory at byte " + std::to_string(at));
+    };
 
     for (;;) {
+        const off_t element_start = ftello(stream);
         unsigned char head[8];
         const size_t got = std::fread(head, 1, sizeof head, stream);
         if (got < 4) break;           // no further tag
-        if (got < sizeof head) return 1;  // the file ends inside a length
+        if (got < sizeof head)
+            return fail_read(path, "cut short at byte " + std::to_string(file_length) +
+                                       ", inside the length of the element at byte " +
+                                       std::to_string(element_start));
         AcrElement element = {};
         element.byte_order = file_type;
         element.group = read_u16(head, file_type, host);
         element.element = read_u16(head + 2, file_type, host);
         acr_def_vr(element.group, element.element, &element.vr);
         element.length = read_u32(head + 4, file_type, host);
+        const std::string what = "element " + tag_text(element.group, element.element) +
+                                 " at byte " + std::to_string(element_start);
 
         const off_t position = ftello(stream);
-        if (position < 0) return 1;
+        if (position < 0) return fail_read(path, "position cannot be read");
         const off_t remaining = off_t(file_length) - position;
+        if (element.length == 0xFFFFFFFFu) return fail_read(path, what + " has an undefined length");
+        // Values that run past the end end the read; only the pad byte of
+        // an odd length may be missing at the very end.
+        if (off_t(element.length) > remaining)
+            return fail_read(path, "cut short at byte " + std::to_string(file_length) + ": " +
+                                       what + " claims " + std::to_string(element.length) +
+                                       " bytes of value");
 
         if (element.group == kPixelGroup && element.element == kPixelElement &&
             element.length != 0) {
-            if (element.length == 0xFFFFFFFFu) return 1;
             const Step step =
                 read_pixel_data(target, element, stream, path, position, remaining, file_type);
-            if (step == Step::fail) return 1;
+            if (step == Step::fail) return fail_read(path, what + ": pixel data cannot be referenced");
             continue;
         }
 
-        // Undefined lengths and values that run past the end end the read;
-        // only the pad byte of an odd length may be missing at the very end.
-        if (element.length == 0xFFFFFFFFu) return 1;
-        if (off_t(element.length) > remaining) return 1;
         void *value = nullptr;
         if (element.length != 0) {
             value = acr_value_alloc(&element);  // an odd length becomes even
-            if (!value) return 1;
+            if (!value) return out_of_memory(element_start);
             const size_t wanted = size_t(element.length);
             const size_t available = size_t(remaining) < wanted ? size_t(remaining) : wanted;
             if (std::fread(value, 1, available, stream) != available) {
                 std::free(value);
-                return 1;
+                return fail_read(path, what + ": value cannot be read");
             }
             element.value = value;
             acr_swap_value(value, element.vr, element.length, file_type, host);
@@ -161,7 +214,7 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
             append_node(target, make_node(element));
         } catch (...) {
             std::free(value);
-            return 1;
+            return out_of_memory(element_start);
         }
     }
     return 0;
