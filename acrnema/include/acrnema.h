@@ -109,6 +109,12 @@ typedef struct AcrObject {
     AcrNode *root;      /* no element; its children are the top-level elements */
     AcrNode *insert_at; /* where the next appended element goes */
     AcrNode *cursor;    /* where seeking, putting, removing and walking start */
+    /* Images (messages, one after the other) in the file the object was read
+     * from; only the first is read. 1 for a file of one image, 0 for an object
+     * not read from a file. A save over a source of more than one image is
+     * refused: it would lose the others. */
+    int32_t source_images;
+    char source_file[ACR_PIXEL_FILE_SIZE]; /* the file read, "" when not read */
 } AcrObject;
 
 typedef struct AcrPixelRef {
@@ -120,6 +126,8 @@ typedef struct AcrPixelRef {
 } AcrPixelRef;
 
 int16_t acr_object_new(AcrObject **object);
+/* Reads the first image of the file (a warning on the standard error stream
+ * names the count when the file holds more). */
 int16_t acr_object_read(const char *path, AcrObject **object);
 /* Why the last acr_object_read failed: the file and what was wrong with it
  * (missing, a directory, byte order undetectable, cut short at a byte, an

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "acr_internal.h"
+#include "velmor_support/same_file.h"
 
 using namespace acrnema;
 
@@ -114,6 +115,31 @@ std::string undetectable_order(const char *path) {
     return "byte order cannot be detected (the first element's length is not 4)";
 }
 
+// Images follow each other in a file as whole messages: a message begins
+// with the group length of the command group (0000) or of the identifying
+// group (0008), after elements of a higher group.
+bool starts_next_image(uint16_t previous_group, uint16_t group, uint16_t element) {
+    return element == 0x0000 && group <= 0x0008 && group < previous_group;
+}
+
+// Counts the images from the current position on (the one starting there
+// included), skipping values; a file that ends early counts what it began.
+int32_t count_images(FILE *stream, int32_t file_type, int32_t host, uint16_t group) {
+    int32_t images = 1;
+    uint16_t previous = group;
+    for (;;) {
+        unsigned char head[8];
+        if (std::fread(head, 1, sizeof head, stream) != sizeof head) break;
+        const uint16_t next_group = read_u16(head, file_type, host);
+        const uint16_t next_element = read_u16(head + 2, file_type, host);
+        const uint32_t length = read_u32(head + 4, file_type, host);
+        if (starts_next_image(previous, next_group, next_element)) ++images;
+        previous = next_group;
+        if (length == 0xFFFFFFFFu || fseeko(stream, off_t(length), SEEK_CUR) != 0) break;
+    }
+    return images;
+}
+
 }  // namespace
 
 extern "C" const char *acr_read_last_error(void) { return read_error().c_str(); }
@@ -151,10 +177,13 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
     if (file_length < 0) return fail_read(path, "length cannot be read");
     if (acr_object_new(object) != 0) return fail_read(path, "out of memory");
     AcrObject *target = *object;
+    std::memcpy(target->source_file, path, std::strlen(path) + 1);
+    target->source_images = 1;
     auto out_of_memory = [&path](off_t at) {
         return fail_read(path, "out of memory at byte " + std::to_string(at));
     };
 
+    uint16_t previous_group = 0;
     for (;;) {
         const off_t element_start = ftello(stream);
         unsigned char head[8];
@@ -172,6 +201,18 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
         element.length = read_u32(head + 4, file_type, host);
         const std::string what = "element " + tag_text(element.group, element.element) +
                                  " at byte " + std::to_string(element_start);
+
+        // The next image of a file of several: only the first is read.
+        if (starts_next_image(previous_group, element.group, element.element)) {
+            if (fseeko(stream, element_start, SEEK_SET) == 0)
+                target->source_images = count_images(stream, file_type, host, previous_group);
+            std::fprintf(stderr,
+                         "Warning: %s holds %d images one after the other; only the first is "
+                         "read.\n",
+                         path, target->source_images);
+            break;
+        }
+        previous_group = element.group;
 
         const off_t position = ftello(stream);
         if (position < 0) return fail_read(path, "position cannot be read");
@@ -218,4 +259,14 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
         }
     }
     return 0;
+}
+
+bool acrnema::refuses_save_over_source(const AcrObject *object, const char *path) {
+    if (!object || object->source_images <= 1 || !path) return false;
+    if (!velmor_support::same_file(path, object->source_file)) return false;
+    std::fprintf(stderr,
+                 "Error: %s holds %d images of which only the first was read; it is not saved "
+                 "over, which would lose the others.\n",
+                 path, object->source_images);
+    return true;
 }

@@ -263,6 +263,7 @@ int16_t write_object(AcrObject *object, const std::string &target) {
 
 extern "C" int16_t acr_object_write(AcrObject *object, const char *path, int16_t) {
     if (!object || !path || !*path) return 1;
+    if (refuses_save_over_source(object, path)) return 1;
     try {
         return write_object(object, path);
     } catch (...) {

@@ -11,18 +11,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes head() {
-    Bytes bytes;
-    put_element(bytes, 0x0008, 0x0000, 4, {0, 0, 0, 0}, 2);
-    put_element(bytes, 0x0008, 0x0010, 4, text_bytes("ACR "), 2);
-    return bytes;
-}
-
-Bytes with(Bytes bytes, uint16_t group, uint16_t element, uint32_t length, const Bytes &value) {
-    put_element(bytes, group, element, length, value, 2);
-    return bytes;
-}
-
 struct HostileCase {
     const char *what;
     Bytes bytes;

@@ -1,4 +1,6 @@
-// Why a read failed, in one line naming the file (acr_read_last_error).
+// Why a read failed, in one line naming the file (acr_read_last_error), and
+// files of several images one after the other: the first image is read, the
+// count is kept, and a save over such a file is refused.
 #include <unistd.h>
 
 #include <string>
@@ -12,17 +14,22 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// (0008,0000) and (0008,0010): bytes 0 to 23.
-Bytes head() {
+// One image: the head and 4 pixel bytes, 36 bytes in all.
+Bytes image() { return with(head(), 0x7FE0, 0x0010, 4, {1, 2, 3, 4}); }
+
+Bytes images(int count) {
     Bytes bytes;
-    put_element(bytes, 0x0008, 0x0000, 4, {0, 0, 0, 0}, 2);
-    put_element(bytes, 0x0008, 0x0010, 4, text_bytes("ACR "), 2);
+    for (int i = 0; i < count; ++i) {
+        const Bytes one = image();
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
     return bytes;
 }
 
-Bytes with(Bytes bytes, uint16_t group, uint16_t element, uint32_t length, const Bytes &value) {
-    put_element(bytes, group, element, length, value, 2);
-    return bytes;
+size_t top_level_count(const AcrObject *object) {
+    size_t count = 0;
+    for (const AcrNode *n = object->root->first_child; n; n = n->next) ++count;
+    return count;
 }
 
 class ReadReasons : public DictionaryTest {};
@@ -67,9 +74,68 @@ TEST_F(ReadReasons, EachFailureNamesTheFileAndWhy) {
     EXPECT_EQ(acr_object_read(long_path.c_str(), &object), 1);
     EXPECT_EQ(acr_read_last_error(), long_path + ": name longer than 255 characters");
 
-    write_file(dir.file("good.acr"), with(head(), 0x7FE0, 0x0010, 4, {1, 2, 3, 4}));
+    write_file(dir.file("good.acr"), image());
     EXPECT_EQ(acr_object_read(dir.file("good.acr").c_str(), &object), 0);
     EXPECT_STREQ(acr_read_last_error(), "");
+    EXPECT_EQ(object->source_images, 1);
+    EXPECT_EQ(std::string(object->source_file), dir.file("good.acr"));
+    acr_object_free(&object);
+}
+
+TEST_F(ReadReasons, SeveralImagesReadTheFirstAndCountThem) {
+    ScratchDir dir;
+    for (int count : {2, 3}) {
+        const std::string path = dir.file("images" + std::to_string(count) + ".acr");
+        write_file(path, images(count));
+        AcrObject *object = nullptr;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(acr_object_read(path.c_str(), &object), 0) << count;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Warning: " + path + " holds " + std::to_string(count) +
+                      " images one after the other; only the first is read.\n");
+        EXPECT_EQ(object->source_images, count);
+        // (0008,0010) and the pixel data of the first image, which lie at byte 32.
+        ASSERT_EQ(top_level_count(object), 2u);
+        const AcrElement &pixels = object->root->last_child->element;
+        ASSERT_EQ(pixels.pixel_reference, 1);
+        EXPECT_EQ(static_cast<const AcrPixelRef *>(pixels.value)->offset, 32);
+        acr_object_free(&object);
+    }
+    // Elements out of order within one image are no second image.
+    write_file(dir.file("unsorted.acr"), with(with(head(), 0x0010, 0x0010, 4, text_bytes("Doe ")),
+                                              0x0009, 0x0010, 2, text_bytes("X ")));
+    AcrObject *object = nullptr;
+    ASSERT_EQ(acr_object_read(dir.file("unsorted.acr").c_str(), &object), 0);
+    EXPECT_EQ(object->source_images, 1);
+    EXPECT_EQ(top_level_count(object), 3u);
+    acr_object_free(&object);
+}
+
+TEST_F(ReadReasons, NoSaveOverAFileOfSeveralImages) {
+    ScratchDir dir;
+    const std::string path = dir.file("two.acr");
+    write_file(path, images(2));
+    ASSERT_EQ(symlink(path.c_str(), dir.file("link.acr").c_str()), 0);
+    AcrObject *object = nullptr;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(acr_object_read(path.c_str(), &object), 0);
+    ::testing::internal::GetCapturedStderr();
+    for (const std::string &target : {path, dir.file("link.acr")}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(acr_object_write(object, target.c_str(), 0), 1) << target;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Error: " + target +
+                      " holds 2 images of which only the first was read; it is not saved over, "
+                      "which would lose the others.\n");
+        EXPECT_EQ(read_bytes(path), images(2)) << target;
+    }
+    // Saved elsewhere, the first image is a file of one image.
+    acr_set_type(2);
+    ASSERT_EQ(acr_object_write(object, dir.file("first.acr").c_str(), 0), 0);
+    acr_object_free(&object);
+    ASSERT_EQ(acr_object_read(dir.file("first.acr").c_str(), &object), 0);
+    EXPECT_EQ(object->source_images, 1);
+    EXPECT_EQ(top_level_count(object), 2u);
     acr_object_free(&object);
 }
 

@@ -69,6 +69,23 @@ inline std::vector<unsigned char> text_bytes(const std::string &text) {
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+// The first elements of a little-endian file, (0008,0000) and (0008,0010):
+// bytes 0 to 23.
+inline std::vector<unsigned char> head() {
+    std::vector<unsigned char> bytes;
+    put_element(bytes, 0x0008, 0x0000, 4, {0, 0, 0, 0}, 2);
+    put_element(bytes, 0x0008, 0x0010, 4, text_bytes("ACR "), 2);
+    return bytes;
+}
+
+// The bytes with one more little-endian element.
+inline std::vector<unsigned char> with(std::vector<unsigned char> bytes, uint16_t group,
+                                       uint16_t element, uint32_t length,
+                                       const std::vector<unsigned char> &value) {
+    put_element(bytes, group, element, length, value, 2);
+    return bytes;
+}
+
 }  // namespace acrtest
 
 #endif
