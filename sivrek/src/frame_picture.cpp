@@ -14,7 +14,7 @@ namespace sivrek {
 namespace {
 
 constexpr uint32_t kMaxPictureSide = 65535;
-constexpr float kIntegerLimit = 4611686018427387904.0f;  // 2^62
+constexpr float kIntegerLimit = 2305843009213693952.0f;  // 2^61: differences of two ends fit
 
 // The Bits Stored bits that end at High Bit, sign-extended for signed samples.
 struct SampleReader {
@@ -94,7 +94,7 @@ Window centre_and_width(float centre, float width) {
 }
 
 int64_t clamp_given(int64_t value) {
-    const int64_t limit = int64_t(1) << 62;
+    const int64_t limit = int64_t(1) << 61;
     return std::clamp(value, -limit, limit);
 }
 
@@ -145,8 +145,8 @@ std::array<uint8_t, 65536> word_table(const ImageAttributes &a, const Window &w)
 
 int64_t cut_to_integer(float value) {
     if (std::isnan(value)) return 0;
-    if (value >= kIntegerLimit) return int64_t(1) << 62;
-    if (value <= -kIntegerLimit) return -(int64_t(1) << 62);
+    if (value >= kIntegerLimit) return int64_t(1) << 61;
+    if (value <= -kIntegerLimit) return -(int64_t(1) << 61);
     return int64_t(value);
 }
 

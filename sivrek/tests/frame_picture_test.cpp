@@ -208,8 +208,8 @@ TEST(Window, CentreAndWidthOfTheOptionsThenOfTheObject) {
     // Huge texts are brought into range before they are cut.
     const Picture huge = picture_of(a, options_of({{'w', "0:1e30"}}), words({0, 1}));
     EXPECT_LT(huge.window.minimum, huge.window.maximum);
-    EXPECT_EQ(cut_to_integer(1e30f), int64_t(1) << 62);
-    EXPECT_EQ(cut_to_integer(-1e30f), -(int64_t(1) << 62));
+    EXPECT_EQ(cut_to_integer(1e30f), int64_t(1) << 61);
+    EXPECT_EQ(cut_to_integer(-1e30f), -(int64_t(1) << 61));
     EXPECT_EQ(cut_to_integer(-2.9f), -2);
 }
 

@@ -12,11 +12,11 @@ import numpy as np
 import pydicom
 
 F = np.float32
-LIMIT = 2 ** 62
+LIMIT = 2 ** 61
 
 
 def cut(x):
-    """32-bit float(s) cut toward zero to integers, clamped to +-2^62."""
+    """32-bit float(s) cut toward zero to integers, clamped to +-2^61."""
     x = np.asarray(x, dtype=np.float32)
     x = np.where(np.isnan(x), F(0), np.clip(x, F(-LIMIT), F(LIMIT)))
     return np.trunc(x).astype(np.int64)
