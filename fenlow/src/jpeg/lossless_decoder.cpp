@@ -193,6 +193,7 @@ bool Decoder::read_scan(size_t length) {
 int Decoder::marker_after_segment(std::vector<uint8_t> *segment) {
     segment->clear();
     const size_t size = bytes_.size();
+    segment->reserve(size - at_);
     while (at_ < size) {
         const uint8_t byte = bytes_[at_];
         if (byte != 0xFF) {
@@ -233,6 +234,8 @@ bool Decoder::decode_scan(const Scan &scan) {
     image_->columns = columns;
     image_->max_value = (1u << frame.precision) - 1;
     image_->samples.clear();
+    // Bounded above by the coded bytes (one bit a sample at least).
+    image_->samples.reserve(size_t(total));
     std::vector<int32_t> previous(columns), current(columns);
 
     std::vector<uint8_t> segment;
