@@ -108,8 +108,9 @@ int run(int argc, char **argv) {
     collect_frame_index(object, kind, &counts, &index);
     if (compute_frame_counts(object, &index) != 0) failed = true;
 
-    if (!write_interfile_header(header.stream(), &application, &loaded.io, counts, kind, index,
-                                options.header))
+    FILE *header_stream = header.stream();
+    if (!header_stream || !write_interfile_header(header_stream, &application, &loaded.io, counts,
+                                                  kind, index, options.header))
         failed = true;
     velmor_support::OutputFile image;
     if (write_image_data(object, counts, kind, index, options.header, image) != 0) failed = true;

@@ -74,20 +74,38 @@ bool OutputFile::open(const std::string &target, const OutputOptions &options) {
         return create_temporary(directory_of(path_), file_name_of(path_));
     }
 
+    // What the name finally leads to, as the kernel sees it (this also
+    // follows the links of /proc, such as /dev/stdout, which name no path).
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) {
+        fail_errno("");
+        return false;
+    }
+    if (exists && S_ISDIR(info.st_mode)) {
+        fail(name_ + ": is a directory", EISDIR);
+        return false;
+    }
+    if (exists && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        path_ = target;
+        return open_in_place();
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        fail(name_ + ": is neither a file, a device nor a pipe", EINVAL);
+        return false;
+    }
+    // A file to replace or to make: its own name, where the temporary file
+    // goes and which the rename replaces.
     if (!follow_links(target, &path_)) {
         fail_errno(": cannot follow the symbolic link");
         return false;
     }
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            fail(name_ + ": is a directory", EISDIR);
-            return false;
-        }
-        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode))
-            return open_in_place();
-        if (!S_ISREG(info.st_mode)) {
-            fail(name_ + ": is neither a file, a device nor a pipe", EINVAL);
+    if (exists) {
+        struct stat final_file {};
+        if (::stat(path_.c_str(), &final_file) != 0 || final_file.st_dev != info.st_dev ||
+            final_file.st_ino != info.st_ino) {
+            // A link that leads to a file no path names (a deleted file's).
+            fail(name_ + ": leads to a file that has no name of its own to replace", ENOENT);
             return false;
         }
         // Renaming would replace a file its owner has kept from us.
@@ -101,9 +119,6 @@ bool OutputFile::open(const std::string &target, const OutputOptions &options) {
         group_ = info.st_gid;
         target_device_ = uint64_t(info.st_dev);
         target_inode_ = uint64_t(info.st_ino);
-    } else if (errno != ENOENT) {
-        fail_errno("");
-        return false;
     } else {
         mode_ = new_file_mode();
     }
@@ -209,6 +224,10 @@ bool OutputFile::commit() {
         abandon();
         return false;
     }
+    // Renamed over the old file, never removed first: the name holds a whole
+    // file at every moment. On ext4 such a rename also starts writing the new
+    // data out at once (auto_da_alloc), which costs time on large outputs but
+    // keeps a crash soon after from leaving an empty file where a good one stood.
     if (!in_place_ && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
         fail_errno(": cannot replace the file");
         abandon();

@@ -275,6 +275,23 @@ TEST(OutputFile, PipesAreWrittenInPlaceAndPatchedOnlyWhenGathered) {
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"pipe"});
 }
 
+TEST(OutputFile, WritesTheStreamsOfProcInPlace) {
+    // "-o /dev/stdout" names the descriptor's pipe through links of /proc,
+    // which lead to no path: the pipe is written as it is.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    OutputFile file;
+    ASSERT_TRUE(file.open("/proc/self/fd/" + std::to_string(ends[1]))) << file.error();
+    EXPECT_TRUE(file.in_place());
+    ASSERT_TRUE(file.write("through the pipe", 16));
+    ASSERT_TRUE(file.commit()) << file.error();
+    ::close(ends[1]);
+    char bytes[32] = {};
+    EXPECT_EQ(::read(ends[0], bytes, sizeof bytes), 16);
+    EXPECT_STREQ(bytes, "through the pipe");
+    ::close(ends[0]);
+}
+
 TEST(OutputFile, KnowsTheFileItReplacesThroughLinks) {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
@@ -309,7 +326,7 @@ TEST(OutputFile, WritesThroughSymbolicLinksToTheFileTheyName) {
         EXPECT_TRUE(S_ISLNK(info.st_mode)) << link << " stays a link";
     }
     EXPECT_FALSE(write_text(dir.file("loop.txt"), "x", &error));
-    EXPECT_EQ(error, dir.file("loop.txt") + ": cannot follow the symbolic link: " + std::strerror(ELOOP));
+    EXPECT_EQ(error, dir.file("loop.txt") + ": " + std::strerror(ELOOP));
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"chain.txt", "dangling.txt", "link.txt",
                                                             "loop.txt", "real"}));
     EXPECT_EQ(names_in(dir.file("real")), (std::set<std::string>{"new.txt", "old.txt"}));
