@@ -6,19 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "reader_fixture.h"
 #include "velmor.h"
+#include "velmor_testing/dicom_bytes.h"
+#include "velmor_testing/scratch_dir.h"
 
-using reader_test::Bytes;
-using reader_test::le16;
-using reader_test::meta_header;
-using reader_test::TempFile;
+using velmor_testing::DicomBytes;
+using velmor_testing::le16;
+using velmor_testing::meta_header;
+using velmor_testing::ScratchFile;
 
 namespace {
 
 // Nested undefined-length sequences, `depth` deep.
-Bytes nested(int depth) {
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+DicomBytes nested(int depth) {
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     for (int i = 0; i < depth; ++i) {
         file.tag(0x0040, 0xA730).text("SQ").u16(0).u32(0xFFFFFFFF);
         file.item(0xFFFFFFFF);
@@ -30,94 +31,94 @@ Bytes nested(int depth) {
 
 struct HostileCase {
     const char *name;
-    Bytes (*make)();
+    DicomBytes (*make)();
 };
 
 const HostileCase HOSTILE_CASES[] = {
-    {"EmptyFile", [] { return Bytes(); }},
-    {"NotDicom", [] { return Bytes().text("Hello, this is a text file and no DICOM object.\n"); }},
-    {"DicmOnly", [] { return Bytes().text("DICM"); }},
+    {"EmptyFile", [] { return DicomBytes(); }},
+    {"NotDicom", [] { return DicomBytes().text("Hello, this is a text file and no DICOM object.\n"); }},
+    {"DicmOnly", [] { return DicomBytes().text("DICM"); }},
     {"TruncatedMetaHeader", [] {
-         Bytes full = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
-         return Bytes().raw(std::vector<uint8_t>(full.bytes().begin(), full.bytes().begin() + 150));
+         DicomBytes full = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         return DicomBytes().raw(std::vector<uint8_t>(full.bytes().begin(), full.bytes().begin() + 150));
      }},
     {"MetaValuePastEnd", [] {
-         Bytes b;
+         DicomBytes b;
          b.raw(std::vector<uint8_t>(128, 0)).text("DICM");
          b.explicit_element(0x0002, 0x0010, "UI", {'1', '.', '2'}, 200);
          return b;
      }},
     {"HugeExplicitLength", [] {
-         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.explicit_element(0x0009, 0x1010, "OB", {1, 2, 3, 4}, 0xFFFFFFF0u);
          return b;
      }},
     {"HugeImplicitLength", [] {
-         Bytes b = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
          b.implicit_element(0x0010, 0x0010, {'A', 'B'}, 0xFFFFFFF0u);
          return b;
      }},
     {"UndefinedLengthOnPlainValue", [] {
-         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.explicit_element(0x0009, 0x1010, "OB", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0xFFFFFFFFu);
          return b;
      }},
     {"UndefinedItemWithoutDelimiter", [] {
-         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.tag(0x0054, 0x0016).text("SQ").u16(0).u32(0xFFFFFFFF);
          b.item(0xFFFFFFFF).explicit_text(0x0018, 0x1071, "DS", "1 ");
          return b;
      }},
     {"ItemPastEndOfFile", [] {
-         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.tag(0x0054, 0x0016).text("SQ").u16(0).u32(0xFFFFFFFF);
          b.item(0x7FFFFFF0u).explicit_text(0x0018, 0x1071, "DS", "1 ");
          return b;
      }},
     {"ItemOutsideSequence", [] {
-         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.item(4).u32(0);
          return b;
      }},
     {"SequenceOfNonItems", [] {
-         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.explicit_element(0x0054, 0x0016, "SQ", {0x08, 0, 0x60, 0, 'C', 'S', 2, 0, 'N', 'M'});
          return b;
      }},
     {"NoVrWhereOneBelongs", [] {
          // An implicit element inside explicit data: its length reads as 0
          // and its value as the next element header, which runs past the end.
-         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.explicit_text(0x0008, 0x0060, "CS", "NM");
          b.implicit_element(0x0010, 0x0010, {'A', 'B', 0xFF, 0xFF, 0xFF, 0xFF, 'C', 'D'}, 0xFFF0);
          return b;
      }},
     {"NativePixelsPastEnd", [] {
-         Bytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes b = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          b.explicit_element(0x7FE0, 0x0010, "OW", {1, 2, 3, 4}, 1000);
          return b;
      }},
     {"EncapsulatedWithoutDelimiter", [] {
-         Bytes b = meta_header("1.2.840.10008.1.2.4.50");
+         DicomBytes b = meta_header("1.2.840.10008.1.2.4.50");
          b.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
          b.item(0).item(4).u32(0xD8FF);
          return b;
      }},
     {"EncapsulatedFragmentPastEnd", [] {
-         Bytes b = meta_header("1.2.840.10008.1.2.4.50");
+         DicomBytes b = meta_header("1.2.840.10008.1.2.4.50");
          b.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
          b.item(0).item(0xFFFFFFFF).u32(0xD8FF);
          return b;
      }},
     {"EncapsulatedNonItem", [] {
-         Bytes b = meta_header("1.2.840.10008.1.2.4.50");
+         DicomBytes b = meta_header("1.2.840.10008.1.2.4.50");
          b.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
          b.item(0).tag(0x0008, 0x0060).u32(0);
          return b;
      }},
     {"TooDeeplyNested", [] { return nested(200); }},
     {"TooManyFragments", [] {
-         Bytes b = meta_header("1.2.840.10008.1.2.4.50");
+         DicomBytes b = meta_header("1.2.840.10008.1.2.4.50");
          b.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
          b.item(0);
          for (int i = 0; i < 70000; ++i) b.item(0);
@@ -136,8 +137,8 @@ TEST_P(ReaderHostile, RefusedAndNothingChanged) {
     init_IOObject(&io);
     IOObject before;
     std::memcpy(&before, &io, sizeof io);
-    TempFile file(GetParam().name, GetParam().make().bytes());
-    EXPECT_NE(DO_importObjectFromFile(&app, file.path(), &io), 0);
+    ScratchFile file(GetParam().name, GetParam().make().bytes());
+    EXPECT_NE(DO_importObjectFromFile(&app, file.path().c_str(), &io), 0);
     EXPECT_EQ(std::memcmp(&before, &io, sizeof io), 0);
     DoneTagDef(&app);
     done_AppData(&app);
@@ -149,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderHostile, testing::ValuesIn(HOSTILE_CASES),
 TEST(ReaderLimits, NestingUpToTheLimitIsRead) {
     IOObject io;
     init_IOObject(&io);
-    TempFile file("nested60", nested(60).bytes());
-    ASSERT_EQ(DO_importObjectFromFile(nullptr, file.path(), &io), 0);
+    ScratchFile file("nested60", nested(60).bytes());
+    ASSERT_EQ(DO_importObjectFromFile(nullptr, file.path().c_str(), &io), 0);
     int depth = 0;
     const ElementNode *first = io.object->root->child;
     while (first && first->group != 0x0040) first = first->next;
@@ -162,7 +163,7 @@ TEST(ReaderLimits, NestingUpToTheLimitIsRead) {
 
 // Wide levels: reading stays linear in the number of elements.
 TEST(ReaderLimits, ManyElementsAndManyPixelDataOnOneLevel) {
-    Bytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
     file.implicit_element(0x0028, 0x0010, le16(1));
     file.implicit_element(0x0028, 0x0011, le16(1));
     file.implicit_element(0x0028, 0x0100, le16(8));
@@ -171,8 +172,8 @@ TEST(ReaderLimits, ManyElementsAndManyPixelDataOnOneLevel) {
     for (int i = 0; i < 20000; ++i) file.implicit_element(0x7FE0, 0x0010, {7, 7});
     IOObject io;
     init_IOObject(&io);
-    TempFile temp("wide", file.bytes());
-    ASSERT_EQ(DO_importObjectFromFile(nullptr, temp.path(), &io), 0);
+    ScratchFile temp("wide", file.bytes());
+    ASSERT_EQ(DO_importObjectFromFile(nullptr, temp.path().c_str(), &io), 0);
     int elements = 0, pixels = 0;
     for (const ElementNode *node = io.object->root->child; node; node = node->next) {
         elements += node->group == 0x0009;
@@ -190,20 +191,21 @@ TEST(ReaderLimits, MissingFileAndDirectory) {
     IOObject io;
     init_IOObject(&io);
     EXPECT_NE(DO_importObjectFromFile(nullptr, "/nonexistent/velmor/file.dcm", &io), 0);
-    EXPECT_NE(DO_importObjectFromFile(nullptr, testing::TempDir().c_str(), &io), 0);
+    velmor_testing::ScratchDir directory;
+    EXPECT_NE(DO_importObjectFromFile(nullptr, directory.path().c_str(), &io), 0);
     EXPECT_EQ(io.object, nullptr);
 }
 
 TEST(ReaderLimits, FailedImportKeepsThePreviousObject) {
     IOObject io;
     init_IOObject(&io);
-    Bytes good = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes good = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     good.explicit_text(0x0008, 0x0060, "CS", "NM");
-    TempFile good_file("good", good.bytes());
-    ASSERT_EQ(DO_importObjectFromFile(nullptr, good_file.path(), &io), 0);
+    ScratchFile good_file("good", good.bytes());
+    ASSERT_EQ(DO_importObjectFromFile(nullptr, good_file.path().c_str(), &io), 0);
     DicomObject *object = io.object;
-    TempFile bad_file("bad", Bytes().text("DICM").bytes());
-    EXPECT_NE(DO_importObjectFromFile(nullptr, bad_file.path(), &io), 0);
+    ScratchFile bad_file("bad", DicomBytes().text("DICM").bytes());
+    EXPECT_NE(DO_importObjectFromFile(nullptr, bad_file.path().c_str(), &io), 0);
     EXPECT_EQ(io.object, object);
     DO_closeObject(&io);
 }

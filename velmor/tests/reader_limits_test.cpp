@@ -8,34 +8,34 @@
 
 #include "object_state.h"
 #include "reader.h"
-#include "reader_fixture.h"
 #include "tree.h"
 #include "velmor.h"
+#include "velmor_testing/dicom_bytes.h"
 
-using reader_test::Bytes;
-using reader_test::meta_header;
+using velmor_testing::DicomBytes;
+using velmor_testing::meta_header;
 
 namespace {
 
 constexpr int FLAT_ELEMENTS = 200;
 
 // A raw deflate stream of one stored block: the bytes as they are.
-Bytes stored_deflate(const Bytes &data) {
-    Bytes block;
+DicomBytes stored_deflate(const DicomBytes &data) {
+    DicomBytes block;
     const uint16_t length = uint16_t(data.size());
     block.raw({0x01}).u16(length).u16(uint16_t(~length)).append(data);
     return block;
 }
 
-Bytes empty_private_elements(int count) {
-    Bytes data;
+DicomBytes empty_private_elements(int count) {
+    DicomBytes data;
     for (int i = 0; i < count; ++i) data.tag(0x0009, 0x1010).text("LO").u16(0);
     return data;
 }
 
 struct LimitCase {
     const char *name;
-    Bytes (*make)();
+    DicomBytes (*make)();
     size_t elements;  // elements and items the reader builds in its largest pass
 };
 
@@ -43,7 +43,7 @@ const LimitCase LIMIT_CASES[] = {
     // Three meta elements, then the flat data set.
     {"FlatElements",
      [] {
-         Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          file.append(empty_private_elements(FLAT_ELEMENTS));
          return file;
      },
@@ -51,7 +51,7 @@ const LimitCase LIMIT_CASES[] = {
     // Items count as elements: one sequence of 50 items of one element each.
     {"ItemsAndTheirElements",
      [] {
-         Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
          file.tag(0x0040, 0xA730).text("SQ").u16(0).u32(0xFFFFFFFF);
          for (int i = 0; i < 50; ++i) file.item(0xFFFFFFFF).explicit_text(0x0008, 0x0100, "SH", "X ").item_end();
          file.sequence_end();
@@ -62,7 +62,7 @@ const LimitCase LIMIT_CASES[] = {
     // counted apart).
     {"DeflatedDataSet",
      [] {
-         Bytes file = meta_header("1.2.840.10008.1.2.1.99");
+         DicomBytes file = meta_header("1.2.840.10008.1.2.1.99");
          file.append(stored_deflate(empty_private_elements(FLAT_ELEMENTS)));
          return file;
      },
@@ -72,8 +72,8 @@ const LimitCase LIMIT_CASES[] = {
     // three meta elements, the value and the three elements after it.
     {"FailedSequenceAttemptCountsNothing",
      [] {
-         Bytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
-         Bytes inner;
+         DicomBytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes inner;
          inner.item(16).implicit_text(0x0008, 0x0100, "AB").implicit_text(0x0008, 0x0102, "CD");
          inner.tag(0x0008, 0x0100).u32(0);  // no item: not a sequence after all
          file.implicit_element(0x0040, 0xA730, inner.bytes());
@@ -87,8 +87,8 @@ const LimitCase LIMIT_CASES[] = {
     // than turning the sequence into bytes.
     {"BudgetSpentInsideASequenceAttempt",
      [] {
-         Bytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
-         Bytes inner;
+         DicomBytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+         DicomBytes inner;
          for (int i = 0; i < 20; ++i) inner.item(10).implicit_text(0x0008, 0x0100, "AB");
          file.implicit_element(0x0040, 0xA730, inner.bytes());
          return file;
@@ -102,7 +102,7 @@ class ReaderElementBudget : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(ReaderElementBudget, ReadsUpToTheBudgetAndFailsPastIt) {
     const LimitCase &c = GetParam();
-    const Bytes file = c.make();
+    const DicomBytes file = c.make();
     velmor::ReadResult result;
     ASSERT_TRUE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "limit.dcm",
                                          &result, c.elements))
@@ -134,11 +134,11 @@ namespace {
 
 // Encapsulated pixel data: an offset table of `offsets` entries (each entry i
 // is 8 * i), then `fragments` empty fragments, then the delimiter.
-Bytes encapsulated(uint32_t offsets, uint32_t fragments) {
-    Bytes file = meta_header("1.2.840.10008.1.2.4.50");
-    file.explicit_element(0x0028, 0x0010, "US", reader_test::le16(1));
-    file.explicit_element(0x0028, 0x0011, "US", reader_test::le16(1));
-    file.explicit_element(0x0028, 0x0100, "US", reader_test::le16(8));
+DicomBytes encapsulated(uint32_t offsets, uint32_t fragments) {
+    DicomBytes file = meta_header("1.2.840.10008.1.2.4.50");
+    file.explicit_element(0x0028, 0x0010, "US", velmor_testing::le16(1));
+    file.explicit_element(0x0028, 0x0011, "US", velmor_testing::le16(1));
+    file.explicit_element(0x0028, 0x0100, "US", velmor_testing::le16(8));
     file.explicit_text(0x0028, 0x0008, "IS", "3 ");
     file.tag(0x7FE0, 0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
     file.item(4 * offsets);
@@ -153,7 +153,7 @@ const PixelDataDescriptor *pixel_descriptor_of(const velmor::ReadResult &result)
 }
 
 TEST(ReaderFragments, TheLastFragmentADescriptorCanNameIsRead) {
-    const Bytes file = encapsulated(0, 0xFFFF);
+    const DicomBytes file = encapsulated(0, 0xFFFF);
     velmor::ReadResult result;
     ASSERT_TRUE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "f.dcm", &result))
         << result.error;
@@ -164,7 +164,7 @@ TEST(ReaderFragments, TheLastFragmentADescriptorCanNameIsRead) {
 }
 
 TEST(ReaderFragments, OneFragmentMoreFailsAtThatFragment) {
-    const Bytes file = encapsulated(0, 0x10000);
+    const DicomBytes file = encapsulated(0, 0x10000);
     velmor::ReadResult result;
     EXPECT_FALSE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "f.dcm", &result));
     EXPECT_EQ(result.object, nullptr);
@@ -177,7 +177,7 @@ TEST(ReaderFragments, OneFragmentMoreFailsAtThatFragment) {
 
 TEST(ReaderFragments, OffsetTablesLongerThanFramesCanBeNumberedGiveTheSameFrames) {
     // 70000 offsets (only the first three name fragments) and three fragments.
-    const Bytes file = encapsulated(70000, 3);
+    const DicomBytes file = encapsulated(70000, 3);
     velmor::ReadResult result;
     ASSERT_TRUE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "f.dcm", &result))
         << result.error;
@@ -194,14 +194,14 @@ namespace {
 
 // A sequence of `items` items, each an image of one 1x1 pixel claiming 65535
 // frames: every item's descriptor names 65535 native frames.
-Bytes images_claiming_65535_frames(int items) {
-    Bytes item;
+DicomBytes images_claiming_65535_frames(int items) {
+    DicomBytes item;
     item.explicit_text(0x0028, 0x0008, "IS", "65535 ");
-    item.explicit_element(0x0028, 0x0010, "US", reader_test::le16(1));
-    item.explicit_element(0x0028, 0x0011, "US", reader_test::le16(1));
-    item.explicit_element(0x0028, 0x0100, "US", reader_test::le16(8));
+    item.explicit_element(0x0028, 0x0010, "US", velmor_testing::le16(1));
+    item.explicit_element(0x0028, 0x0011, "US", velmor_testing::le16(1));
+    item.explicit_element(0x0028, 0x0100, "US", velmor_testing::le16(8));
     item.explicit_element(0x7FE0, 0x0010, "OB", {1, 2});
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     file.tag(0x0088, 0x0200).text("SQ").u16(0).u32(0xFFFFFFFF);
     for (int i = 0; i < items; ++i) file.item(uint32_t(item.size())).append(item);
     file.sequence_end();
@@ -211,13 +211,13 @@ Bytes images_claiming_65535_frames(int items) {
 TEST(ReaderPixelPieces, PiecesOfAllDescriptorsAreBudgeted) {
     const int fitting = int(velmor::MAX_PIXEL_PIECES / 65535);
     {
-        const Bytes file = images_claiming_65535_frames(fitting);
+        const DicomBytes file = images_claiming_65535_frames(fitting);
         velmor::ReadResult result;
         ASSERT_TRUE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "p.dcm", &result))
             << result.error;
         velmor::free_object(result.object);
     }
-    const Bytes file = images_claiming_65535_frames(fitting + 1);
+    const DicomBytes file = images_claiming_65535_frames(fitting + 1);
     velmor::ReadResult result;
     EXPECT_FALSE(velmor::read_dicom_bytes(nullptr, file.bytes().data(), file.size(), "p.dcm", &result));
     EXPECT_EQ(result.object, nullptr);

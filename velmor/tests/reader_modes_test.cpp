@@ -12,15 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "reader_fixture.h"
 #include "tree.h"
 #include "velmor.h"
+#include "velmor_testing/dicom_bytes.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/scoped_env.h"
+#include "velmor_testing/scratch_dir.h"
 
-using reader_test::Bytes;
-using reader_test::le16;
-using reader_test::le32;
-using reader_test::meta_header;
-using reader_test::TempFile;
+using velmor_testing::DicomBytes;
+using velmor_testing::le16;
+using velmor_testing::le32;
+using velmor_testing::meta_header;
+using velmor_testing::ScratchFile;
 
 namespace {
 
@@ -36,9 +39,9 @@ protected:
         DoneTagDef(&app_);
         done_AppData(&app_);
     }
-    int16_t import(const Bytes &bytes, const char *name = "file.dcm") {
-        TempFile file(name, bytes.bytes());
-        return DO_importObjectFromFile(&app_, file.path(), &io_);
+    int16_t import(const DicomBytes &bytes, const char *name = "file.dcm") {
+        ScratchFile file(name, bytes.bytes());
+        return DO_importObjectFromFile(&app_, file.path().c_str(), &io_);
     }
     const ElementNode *top(uint16_t group, uint16_t element) const {
         return velmor::find_child(io_.object->root, group, element);
@@ -67,8 +70,8 @@ struct ModeCase {
     const char *ts_uid;
 };
 
-Bytes data_set(bool explicit_vr, bool little) {
-    Bytes b(little);
+DicomBytes data_set(bool explicit_vr, bool little) {
+    DicomBytes b(little);
     auto add = [&](uint16_t g, uint16_t e, const char *vr, const std::vector<uint8_t> &v) {
         if (explicit_vr) b.explicit_element(g, e, vr, v);
         else b.implicit_element(g, e, v);
@@ -87,7 +90,7 @@ class ReaderModeTable : public ReaderModes, public testing::WithParamInterface<M
 
 TEST_P(ReaderModeTable, ReadsValuesAndCodes) {
     const ModeCase &c = GetParam();
-    Bytes file;
+    DicomBytes file;
     if (c.kind < 2) file.append(meta_header(c.ts_uid, c.kind == 0));
     file.append(data_set(c.explicit_vr, c.little_endian));
     ASSERT_EQ(import(file), 0);
@@ -136,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReaderModeTable, testing::ValuesIn(MODE_CASES),
                          [](const testing::TestParamInfo<ModeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ReaderModes, PreambleIsKept) {
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN, false);
-    Bytes with_preamble;
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN, false);
+    DicomBytes with_preamble;
     std::vector<uint8_t> preamble(128, 0);
     preamble[0] = 'I';
     preamble[127] = 'Z';
@@ -149,8 +152,8 @@ TEST_F(ReaderModes, PreambleIsKept) {
 }
 
 TEST_F(ReaderModes, BigEndianValuesAreSwappedByVr) {
-    Bytes file = meta_header(UID_EXPLICIT_VR_BIG_ENDIAN);
-    Bytes ds(false);
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_BIG_ENDIAN);
+    DicomBytes ds(false);
     ds.explicit_element(0x0009, 0x0010, "LO", {'T', 'E', 'S', 'T'});
     ds.explicit_element(0x0009, 0x1001, "UL", {0x01, 0x02, 0x03, 0x04});
     ds.explicit_element(0x0009, 0x1002, "SS", {0xFF, 0xFE, 0x00, 0x01});
@@ -180,9 +183,9 @@ TEST_F(ReaderModes, BigEndianValuesAreSwappedByVr) {
     EXPECT_EQ(top(0x0009, 0x1003)->vr, VR_UNKNOWN); // private: not in the dictionary
 }
 
-// Bytes that are no VR, and VRs we do not know, take a 16-bit length.
+// DicomBytes that are no VR, and VRs we do not know, take a 16-bit length.
 TEST_F(ReaderModes, UnknownVrsTakeAShortLength) {
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     file.explicit_text(0x0008, 0x0060, "CS", "NM"); // the first element shows explicit VR
     file.tag(0x0009, 0x1001).raw({0, 0, 2, 0, 'A', 'B'});
     file.tag(0x0009, 0x1002).raw({'Q', 'Q', 4, 0, 1, 2, 3, 4});
@@ -196,7 +199,7 @@ TEST_F(ReaderModes, UnknownVrsTakeAShortLength) {
 }
 
 TEST_F(ReaderModes, OddLengthsAndZeroByteAfterEveryValue) {
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     file.explicit_text(0x0008, 0x0060, "CS", "NMX");   // odd text
     file.explicit_element(0x0009, 0x1010, "OB", {1, 2, 3, 4, 5});
     file.explicit_text(0x0010, 0x0010, "PN", "");     // empty
@@ -214,8 +217,8 @@ TEST_F(ReaderModes, OddLengthsAndZeroByteAfterEveryValue) {
 }
 
 TEST_F(ReaderModes, UndefinedLengthUnIsAnImplicitSequence) {
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
-    Bytes inner;
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes inner;
     inner.implicit_text(0x0008, 0x0100, "CODE01");
     file.explicit_element(0x0009, 0x0010, "LO", {'T', 'E', 'S', 'T'});
     file.tag(0x0009, 0x1020).text("UN").u16(0).u32(0xFFFFFFFF);
@@ -241,20 +244,20 @@ TEST_F(ReaderModes, UndefinedLengthUnIsAnImplicitSequence) {
 
 // Implicit VR: a dictionary sequence of defined length, an undefined-length
 // one, a private one found by its items, nested two deep.
-Bytes nested_implicit_file() {
-    Bytes code_item;
+DicomBytes nested_implicit_file() {
+    DicomBytes code_item;
     code_item.implicit_text(0x0008, 0x0100, "C-111A1");
-    Bytes code_sequence;
+    DicomBytes code_sequence;
     code_sequence.item(uint32_t(code_item.size())).append(code_item);
-    Bytes radio_item;
+    DicomBytes radio_item;
     radio_item.implicit_text(0x0018, 0x1071, "0 ");
     radio_item.implicit_element(0x0054, 0x0300, code_sequence.bytes());
-    Bytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
     file.implicit_text(0x0008, 0x0060, "NM");
     file.implicit_text(0x0029, 0x0010, "TEST");
-    Bytes private_item;
+    DicomBytes private_item;
     private_item.implicit_text(0x0029, 0x1001, "PV");
-    Bytes private_sequence;
+    DicomBytes private_sequence;
     private_sequence.item(uint32_t(private_item.size())).append(private_item);
     file.implicit_element(0x0029, 0x1010, private_sequence.bytes());
     file.implicit_element(0x0029, 0x1011, {0xFE, 0xFF, 0x00, 0xE0, 0x40, 0, 0, 0}); // not items
@@ -275,7 +278,7 @@ TEST_F(ReaderModes, NestedAndPrivateSequencesInImplicitVr) {
     EXPECT_STREQ(private_sequence->vr_text, "SQ");
     EXPECT_EQ(value_of(velmor::find_child(velmor::nth_item(private_sequence, 1), 0x0029, 0x1001)),
               (std::vector<uint8_t>{'P', 'V'}));
-    // Bytes that only start like an item stay bytes.
+    // DicomBytes that only start like an item stay bytes.
     const ElementNode *not_items = top(0x0029, 0x1011);
     EXPECT_EQ(not_items->child, nullptr);
     EXPECT_EQ(not_items->length, 8u);
@@ -383,7 +386,7 @@ TEST_F(ReaderModes, OpenGivesAnEmptyObject) {
 TEST_F(ReaderModes, WriteCodesSetByTheCallerStay) {
     io_.meta_ts_write = 1;
     io_.dataset_ts_write = 2;
-    Bytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
     file.implicit_text(0x0008, 0x0060, "NM");
     ASSERT_EQ(import(file), 0);
     EXPECT_EQ(io_.dataset_ts_read, 0);
@@ -392,7 +395,7 @@ TEST_F(ReaderModes, WriteCodesSetByTheCallerStay) {
 }
 
 TEST_F(ReaderModes, DataSetInTheOtherVrFormThanNamed) {
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     file.implicit_text(0x0008, 0x0060, "NM");
     file.implicit_text(0x0010, 0x0010, "AB");
     ASSERT_EQ(import(file), 0);
@@ -401,8 +404,8 @@ TEST_F(ReaderModes, DataSetInTheOtherVrFormThanNamed) {
 }
 
 // A raw deflate stream of one stored block: the bytes as they are.
-Bytes stored_deflate(const Bytes &data) {
-    Bytes block;
+DicomBytes stored_deflate(const DicomBytes &data) {
+    DicomBytes block;
     const uint16_t length = uint16_t(data.size());
     block.raw({0x01}).u16(length).u16(uint16_t(~length)).append(data);
     return block;
@@ -410,41 +413,29 @@ Bytes stored_deflate(const Bytes &data) {
 
 class ReaderDeflated : public ReaderModes {
 protected:
+    // The reader inflates into $TMPDIR: a scratch directory of its own shows
+    // what it leaves there.
     void SetUp() override {
         ReaderModes::SetUp();
-        directory_ = testing::TempDir() + "velmor_inflate_" + std::to_string(getpid());
-        mkdir(directory_.c_str(), 0700);
-        const char *old = std::getenv("TMPDIR");
-        old_tmpdir_ = old ? old : "";
-        setenv("TMPDIR", directory_.c_str(), 1);
+        tmpdir_.emplace("TMPDIR", directory_.path());
     }
     void TearDown() override {
         ReaderModes::TearDown();
-        if (old_tmpdir_.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-        rmdir(directory_.c_str());
+        tmpdir_.reset();
     }
-    int files_in_directory() const {
-        int count = 0;
-        if (DIR *dir = opendir(directory_.c_str())) {
-            while (const dirent *entry = readdir(dir))
-                if (entry->d_name[0] != '.') ++count;
-            closedir(dir);
-        }
-        return count;
-    }
-    std::string directory_;
-    std::string old_tmpdir_;
+    int files_in_directory() const { return int(velmor_testing::names_in(directory_.path()).size()); }
+    velmor_testing::ScratchDir directory_{"velmor_inflate"};
+    std::optional<velmor_testing::ScopedEnv> tmpdir_;
 };
 
 TEST_F(ReaderDeflated, PixelBytesLieInAnInflatedFileTheObjectRemoves) {
-    Bytes data;
+    DicomBytes data;
     data.explicit_text(0x0008, 0x0060, "CS", "OT");
     data.explicit_element(0x0028, 0x0010, "US", le16(2));
     data.explicit_element(0x0028, 0x0011, "US", le16(2));
     data.explicit_element(0x0028, 0x0100, "US", le16(16));
     data.explicit_element(0x7FE0, 0x0010, "OW", {1, 2, 3, 4, 5, 6, 7, 8});
-    Bytes file = meta_header("1.2.840.10008.1.2.1.99");
+    DicomBytes file = meta_header("1.2.840.10008.1.2.1.99");
     file.append(stored_deflate(data));
     ASSERT_EQ(import(file), 0);
     EXPECT_EQ(io_.dataset_ts_read, TS_EXPLICIT_VR_LITTLE_ENDIAN);
@@ -470,9 +461,9 @@ TEST_F(ReaderDeflated, PixelBytesLieInAnInflatedFileTheObjectRemoves) {
 }
 
 TEST_F(ReaderDeflated, NoFileOutlivesAnImportWithoutPixels) {
-    Bytes data;
+    DicomBytes data;
     data.explicit_text(0x0040, 0xA040, "CS", "TEXT");
-    Bytes file = meta_header("1.2.840.10008.1.2.1.99");
+    DicomBytes file = meta_header("1.2.840.10008.1.2.1.99");
     file.append(stored_deflate(data));
     ASSERT_EQ(import(file), 0);
     EXPECT_EQ(text_of(0x0040, 0xA040), "TEXT");
@@ -486,7 +477,7 @@ TEST_F(ReaderDeflated, DamagedStreamIsRefused) {
         {0x01, 0x40, 0x00, 0xBF, 0xFF, 'A', 'B'}, // cut short
     };
     for (const auto &stream : streams) {
-        Bytes file = meta_header("1.2.840.10008.1.2.1.99");
+        DicomBytes file = meta_header("1.2.840.10008.1.2.1.99");
         file.raw(stream);
         EXPECT_NE(import(file), 0);
         EXPECT_EQ(io_.object, nullptr);
@@ -497,7 +488,7 @@ TEST_F(ReaderDeflated, DamagedStreamIsRefused) {
 // Native multi-frame pixel data: one piece per frame, the last one cut at
 // the end of the value.
 TEST_F(ReaderModes, NativeMultiFramePieces) {
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     file.explicit_element(0x0028, 0x0002, "US", le16(1));
     file.explicit_text(0x0028, 0x0004, "CS", "MONOCHROME2 ");
     file.explicit_text(0x0028, 0x0008, "IS", "3 ");
@@ -565,7 +556,7 @@ class ReaderEncapsulated : public ReaderModes, public testing::WithParamInterfac
 
 TEST_P(ReaderEncapsulated, OnePiecePerFragment) {
     const EncapsulatedCase &c = GetParam();
-    Bytes file = meta_header("1.2.840.10008.1.2.4.50");
+    DicomBytes file = meta_header("1.2.840.10008.1.2.4.50");
     file.explicit_text(0x0028, 0x0008, "IS", c.frames_text);
     file.explicit_element(0x0028, 0x0010, "US", le16(8));
     file.explicit_element(0x0028, 0x0011, "US", le16(8));
@@ -636,12 +627,12 @@ TEST_F(ReaderModes, RealOffsetTableThatMissesTheItemStartsIsNotBelieved) {
 }
 
 TEST_F(ReaderModes, PixelDataInsideAnItemIsDescribedFromThatItem) {
-    Bytes icon;
+    DicomBytes icon;
     icon.explicit_element(0x0028, 0x0010, "US", le16(2));
     icon.explicit_element(0x0028, 0x0011, "US", le16(2));
     icon.explicit_element(0x0028, 0x0100, "US", le16(8));
     icon.explicit_element(0x7FE0, 0x0010, "OB", {1, 2, 3, 4});
-    Bytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
+    DicomBytes file = meta_header(UID_EXPLICIT_VR_LITTLE_ENDIAN);
     file.explicit_element(0x0028, 0x0010, "US", le16(512));
     file.explicit_element(0x0088, 0x0200, "SQ", {}, uint32_t(icon.size() + 8));
     file.item(uint32_t(icon.size())).append(icon);

@@ -20,6 +20,9 @@
 
 #include "reader_dump.h"
 #include "velmor.h"
+#include "velmor_testing/environment.h"
+#include "velmor_testing/run_program.h"
+#include "velmor_testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -29,15 +32,10 @@ const char *const PYDICOM_TEST_FILES = "/usr/lib/python3/dist-packages/pydicom/d
 // Debian's dicom3tools ships one example file; used when it is there.
 const char *const DICOM3TOOLS_EXAMPLES = "/usr/share/doc/dicom3tools/examples";
 
-// The source tree, from the environment or from where this file lies.
-fs::path source_dir() {
-    if (const char *dir = std::getenv("VELMOR_SOURCE_DIR")) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-fs::path sample_dir() {
-    if (const char *dir = std::getenv("VELMOR_SAMPLE_DIR")) return dir;
-    return source_dir().parent_path() / "shared" / "data";
+// A folder of the shared samples; empty when the samples are absent.
+fs::path sample_folder(const std::string &relative) {
+    const std::string samples = velmor_testing::sample_dir();
+    return samples.empty() ? fs::path() : fs::path(samples) / relative;
 }
 
 // Files we refuse although pydicom reads something, and why.
@@ -73,29 +71,17 @@ std::vector<std::string> collect(const fs::path &folder) {
 
 std::vector<std::string> all_files() {
     std::vector<std::string> files = collect(PYDICOM_TEST_FILES);
-    for (const fs::path &folder : {sample_dir() / "dicom", fs::path(DICOM3TOOLS_EXAMPLES)}) {
+    for (const fs::path &folder : {sample_folder("dicom"), fs::path(DICOM3TOOLS_EXAMPLES)}) {
         const std::vector<std::string> more = collect(folder);
         files.insert(files.end(), more.begin(), more.end());
     }
     return files;
 }
 
-std::string run_command(const std::string &command) {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return output;
-    std::array<char, 65536> buffer;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), got);
-    return output;
-}
-
+// pydicom's dump of a file; empty when pydicom cannot read it.
 std::string run_pydicom(const std::string &file) {
-    const char *python = std::getenv("VELMOR_PYTHON");
-    const std::string script = (source_dir() / "velmor" / "tests" / "tools" / "pydicom_dump.py").string();
-    const std::string command = std::string(python ? python : "/usr/bin/python3") + " '" + script +
-                                "' '" + file + "' 2>/dev/null";
-    return run_command(command);
+    const std::string script = velmor_testing::source_dir() + "/velmor/tests/tools/pydicom_dump.py";
+    return velmor_testing::run_program(velmor_testing::python(), {script, file}).out;
 }
 
 // The first lines where two dumps differ, for a readable failure.
@@ -172,7 +158,7 @@ struct Conversion {
 
 std::vector<Conversion> conversions() {
     std::vector<Conversion> list;
-    std::vector<std::string> files = collect(sample_dir() / "dicom" / "nm");
+    std::vector<std::string> files = collect(sample_folder("dicom/nm"));
     for (const char *name : {"CT_small.dcm", "MR_small.dcm", "rtplan.dcm", "nested_priv_SQ.dcm", "UN_sequence.dcm"})
         files.push_back((fs::path(PYDICOM_TEST_FILES) / name).string());
     for (const std::string &file : files)
@@ -185,10 +171,10 @@ class ReaderConverted : public testing::TestWithParam<Conversion> {};
 
 TEST_P(ReaderConverted, SameElementsAsPydicom) {
     const Conversion &c = GetParam();
-    if (run_command("command -v dcmconv").empty()) GTEST_SKIP() << "dcmconv (dcmtk) not installed";
-    const std::string converted = testing::TempDir() + "reader_converted_" + std::to_string(getpid()) +
-                                  "_" + fs::path(c.file).filename().string();
-    if (std::system(("dcmconv " + c.option + " '" + c.file + "' '" + converted + "' 2>/dev/null").c_str()) != 0)
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmconv");
+    velmor_testing::ScratchDir scratch;
+    const std::string converted = scratch.file(fs::path(c.file).filename().string());
+    if (velmor_testing::run_program("dcmconv", {c.option, c.file, converted}).status != 0)
         GTEST_SKIP() << "dcmconv cannot convert " << c.file;
     const std::string expected = run_pydicom(converted);
     IOObject io;
@@ -196,7 +182,6 @@ TEST_P(ReaderConverted, SameElementsAsPydicom) {
     const int16_t status = DO_importObjectFromFile(nullptr, converted.c_str(), &io);
     const std::string actual = status == 0 ? reader_test::dump_object(io.object) : "refused";
     DO_closeObject(&io);
-    std::remove(converted.c_str());
     if (expected.empty()) GTEST_SKIP() << "pydicom gave no output";
     ASSERT_EQ(status, 0);
     EXPECT_TRUE(expected == actual) << c.file << " " << c.option << "\n" << first_difference(expected, actual);
@@ -213,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Dcmconv, ReaderConverted, testing::ValuesIn(conversions
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReaderConverted);
 
 TEST(ReaderSamples, SampleFolderPresent) {
-    if (!fs::is_directory(sample_dir() / "dicom")) GTEST_SKIP() << "sample folder absent: " << sample_dir();
-    EXPECT_FALSE(collect(sample_dir() / "dicom").empty());
+    VELMOR_SKIP_WITHOUT_SAMPLES();
+    EXPECT_FALSE(collect(sample_folder("dicom")).empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "velmor_testing/scratch_dir.h"
 
+#include "velmor_testing/files.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,5 +68,13 @@ void ScratchDir::remove() {
     fs::remove_all(path_, ignored);
     path_.clear();
 }
+
+ScratchFile::ScratchFile(const std::string &name, const std::string &bytes)
+    : dir_("velmor_file"), path_(dir_.file(name)) {
+    if (dir_.ok() && !write_file(path_, bytes)) ADD_FAILURE() << "cannot write " << path_;
+}
+
+ScratchFile::ScratchFile(const std::string &name, const std::vector<uint8_t> &bytes)
+    : ScratchFile(name, std::string(bytes.begin(), bytes.end())) {}
 
 }  // namespace velmor_testing

@@ -96,3 +96,15 @@ TEST(ScratchDir, MovedDirectoryIsRemovedOnce) {
     }
     EXPECT_FALSE(file_exists(made));
 }
+
+TEST(ScratchFile, HoldsItsBytesUntilItGoes) {
+    std::string path;
+    {
+        ScratchFile file("in.dcm", std::vector<uint8_t>{'D', 0, 'M'});
+        path = file.path();
+        EXPECT_EQ(path.substr(path.size() - 7), "/in.dcm");
+        EXPECT_EQ(read_file(path), std::string("D\0M", 3));
+    }
+    EXPECT_FALSE(file_exists(path));
+    EXPECT_FALSE(file_exists(path.substr(0, path.rfind('/'))));
+}

@@ -2,7 +2,9 @@
 // with everything in it at the end. Only the directory it made is ever removed.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velmor_testing {
 
@@ -23,6 +25,19 @@ public:
 
 private:
     void remove();
+    std::string path_;
+};
+
+// One file of the given bytes in a scratch directory of its own, removed
+// with it: for a test that feeds a file to a reader.
+class ScratchFile {
+public:
+    ScratchFile(const std::string &name, const std::string &bytes);
+    ScratchFile(const std::string &name, const std::vector<uint8_t> &bytes);
+    const std::string &path() const { return path_; }
+
+private:
+    ScratchDir dir_;
     std::string path_;
 };
 
