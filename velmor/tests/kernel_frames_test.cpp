@@ -59,8 +59,7 @@ TEST(KernelFrames, EqualPydicomPixelArrayInHostOrder) {
     ASSERT_GT(count, 30);
     EXPECT_GT(big_endian, 0) << "no big-endian sample file was checked";
     std::string report;
-    EXPECT_EQ(run(python() + " " + tool_script("compare_frames.py") + " '" +
-                  scratch.file("manifest.txt") + "' 2>&1", &report), 0)
+    EXPECT_EQ(run_python({tool_script("compare_frames.py"), scratch.file("manifest.txt")}, &report), 0)
         << report;
 }
 

@@ -164,7 +164,7 @@ TEST(KernelProtocol, CodecsWithoutPrivateOperationsCodeAndDecodeEveryFrame) {
                "for f in generate_pixel_data_fragment(fp):\n"
                "    print(f.hex())\n");
     std::string listing;
-    ASSERT_EQ(run(python() + " '" + script + "' '" + written + "' 2>&1", &listing), 0) << listing;
+    ASSERT_EQ(run_python({script, written}, &listing), 0) << listing;
     std::string expected = std::string(kProtocolUid) + "\n";
     for (int n = 1; n <= kFrames; ++n) {
         char hex[3];

@@ -114,7 +114,7 @@ TEST(WriterElements, BuiltObjectWithSequencesIsWrittenAndReadBack) {
             "assert raw[128:132]==b'DICM' and len(raw)%2==0\n";
         write_file(scratch.file("check.py"), script);
         std::string report;
-        EXPECT_EQ(run(python() + " " + scratch.file("check.py") + " " + path + " 2>&1", &report), 0)
+        EXPECT_EQ(run_python({scratch.file("check.py"), path}, &report), 0)
             << report;
     }
 }
@@ -152,9 +152,9 @@ TEST(WriterElements, PaddingGroupLengthsAndTransferSyntax) {
         "assert gl==26, gl\n";
     write_file(scratch.file("check.py"), script);
     std::string report;
-    EXPECT_EQ(run(python() + " " + scratch.file("check.py") + " " + path + " 2>&1", &report), 0) << report;
-    if (have_tool("dcmdump")) {
-        EXPECT_EQ(run("dcmdump -q '" + path + "' >/dev/null 2>&1"), 0);
+    EXPECT_EQ(run_python({scratch.file("check.py"), path}, &report), 0) << report;
+    if (have_program("dcmdump")) {
+        EXPECT_EQ(run_program("dcmdump", {"-q", path}).status, 0);
     }
 }
 

@@ -69,7 +69,7 @@ void set_transfer_syntax(AppData *app, DicomObject *object, const std::string &u
 std::string sample(const char *name) { return std::string(kPydicomTestFiles) + "/" + name; }
 
 int check(const std::string &script, const std::string &manifest, std::string *report) {
-    return run(python() + " " + tool_script(script) + " '" + manifest + "' 2>&1", report);
+    return run_python({tool_script(script), manifest}, report);
 }
 
 TEST(WriterEncapsulated, FragmentsAreKeptByteForByte) {
@@ -148,7 +148,7 @@ TEST(WriterEncapsulated, PngRoundTrip) {
     ScratchDir scratch;
     std::vector<std::string> inputs = {sample("MR_small.dcm"), sample("CT_small.dcm"),
                                        sample("SC_rgb_small_odd.dcm"), sample("MR_small_bigendian.dcm")};
-    const std::string nm = env("VELMOR_SAMPLE_DIR") + "/dicom/nm/NM-MONO2-16-13x-heart.dcm";
+    const std::string nm = sample_dir() + "/dicom/nm/NM-MONO2-16-13x-heart.dcm";
     if (file_exists(nm)) inputs.push_back(nm);
     // Non-default settings for some files, and values PNG does not accept
     // (they fall back to the defaults).
@@ -277,7 +277,7 @@ TEST(WriterInterfile, RawBigEndianFramesBecomeNativePixelData) {
             "assert [int(v) for v in a.ravel()]==want, a.ravel()\n";
         write_file(scratch.file("check.py"), script);
         std::string report;
-        EXPECT_EQ(run(python() + " " + scratch.file("check.py") + " " + path + " 2>&1", &report), 0)
+        EXPECT_EQ(run_python({scratch.file("check.py"), path}, &report), 0)
             << report;
     }
 }

@@ -103,8 +103,7 @@ TEST_F(WriterFailure, WritingOverThePixelSourceWorksAndKeepsTheObjectTrue) {
     manifest << sample("MR_small_bigendian.dcm") << '\t' << source << "\t0\t1\n";
     manifest.close();
     std::string report;
-    EXPECT_EQ(run(python() + " " + tool_script("compare_roundtrip.py") + " '" +
-                  scratch.file("manifest.txt") + "' 2>&1", &report), 0)
+    EXPECT_EQ(run_python({tool_script("compare_roundtrip.py"), scratch.file("manifest.txt")}, &report), 0)
         << report;
 }
 

@@ -46,8 +46,7 @@ TEST(WriterIcon, NativeIconInACompressedDataSetStaysNative) {
     write_file(scratch.file("check.py"), kCheckIconFile);
     const std::string input = scratch.file("icon.dcm");
     std::string report;
-    ASSERT_EQ(run(python() + " '" + scratch.file("make.py") + "' '" + jpeg2000 + "' '" + input + "' 2>&1",
-                  &report), 0)
+    ASSERT_EQ(run_python({scratch.file("make.py"), jpeg2000, input}, &report), 0)
         << report;
 
     Object object;
@@ -79,8 +78,7 @@ TEST(WriterIcon, NativeIconInACompressedDataSetStaysNative) {
     const std::string output = scratch.file("out.dcm");
     ASSERT_EQ(object.io()->dataset_ts_write, TS_ENCAPSULATED);
     ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), output.c_str()), 0);
-    ASSERT_EQ(run(python() + " '" + scratch.file("check.py") + "' '" + input + "' '" + output + "' 2>&1",
-                  &report), 0)
+    ASSERT_EQ(run_python({scratch.file("check.py"), input, output}, &report), 0)
         << report;
     EXPECT_EQ(report, "True\n000102030405060708090a0b0c0d0e0f\nTrue\n");
 }

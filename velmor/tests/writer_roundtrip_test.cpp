@@ -31,8 +31,8 @@ bool is_uncompressed_input(IOObject *io) {
 }
 
 std::set<std::string> dciodvfy_errors(const std::string &path) {
-    std::string output;
-    run("dciodvfy '" + path + "' 2>&1", &output);
+    const RunResult run = run_program("dciodvfy", {path});
+    const std::string output = run.out + run.err;
     std::set<std::string> errors;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)
@@ -82,22 +82,23 @@ TEST_F(WriterRoundTrip, PydicomReadsEveryOutputWithEqualValuesAndFrames) {
     }
     std::string report;
     const int status =
-        run(python() + " " + tool_script("compare_roundtrip.py") + " '" + manifest + "' 2>&1", &report);
+        run_python({tool_script("compare_roundtrip.py"), manifest}, &report);
     EXPECT_EQ(status, 0) << report;
 
-    if (!have_tool("dcmdump")) GTEST_SKIP() << "dcmdump (dcmtk) not installed";
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmdump");
     for (const Written &w : written) {
         // A raw data set needs its syntax spelled out.
-        static const char *const raw_options[] = {"-f -ti", "-f -te", "-f -tb"};
-        const std::string options = w.meta ? "" : raw_options[w.code];
-        std::string dump;
-        EXPECT_EQ(run("dcmdump -q " + options + " '" + w.output + "' 2>&1", &dump), 0)
-            << w.output << "\n" << dump;
+        static const char *const raw_syntaxes[] = {"-ti", "-te", "-tb"};
+        std::vector<std::string> arguments = {"-q"};
+        if (!w.meta) arguments.insert(arguments.end(), {"-f", raw_syntaxes[w.code]});
+        arguments.push_back(w.output);
+        const RunResult dump = run_program("dcmdump", arguments);
+        EXPECT_EQ(dump.status, 0) << w.output << "\n" << dump.out << dump.err;
     }
 }
 
 TEST_F(WriterRoundTrip, DciodvfyFindsNoNewErrors) {
-    if (!have_tool("dciodvfy")) GTEST_SKIP() << "dciodvfy (dicom3tools) not installed";
+    VELMOR_SKIP_WITHOUT_PROGRAM("dciodvfy");
     write_all_syntaxes();
     for (const Written &w : written) {
         if (!w.meta || w.code != 1 || w.deflated) continue;  // one output per input keeps this quick

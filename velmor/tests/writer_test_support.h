@@ -21,43 +21,26 @@
 
 #include "tree.h"
 #include "velmor.h"
+#include "velmor_testing/environment.h"
+#include "velmor_testing/files.h"
+#include "velmor_testing/run_program.h"
+#include "velmor_testing/scratch_dir.h"
 
 namespace writer_test {
 
-inline std::string env(const char *name) {
-    const char *value = std::getenv(name);
-    return value ? value : "";
-}
-
-inline std::string python() {
-    std::string path = env("VELMOR_PYTHON");
-    return path.empty() ? "/usr/bin/python3" : path;
-}
+using namespace velmor_testing;
 
 inline std::string tool_script(const std::string &name) {
-    const std::string source = env("VELMOR_SOURCE_DIR");
-    if (!source.empty()) return source + "/velmor/tests/tools/" + name;
-    const std::string here = __FILE__;  // .../velmor/tests/writer_test_support.h
-    return here.substr(0, here.rfind('/')) + "/tools/" + name;
+    return source_dir() + "/velmor/tests/tools/" + name;
 }
 
-// A fresh scratch directory, removed with its files at the end.
-class ScratchDir {
-public:
-    ScratchDir() {
-        char pattern[] = "/tmp/velmor-writer-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        path_ = made ? made : "/tmp";
-    }
-    ~ScratchDir() {
-        if (path_ != "/tmp") std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+// Runs a python check with Debian's python3: its exit status, and in *report
+// what it printed on both streams.
+inline int run_python(const std::vector<std::string> &arguments, std::string *report = nullptr) {
+    const RunResult run = run_program(python(), arguments);
+    if (report) *report = run.out + run.err;
+    return run.status;
+}
 
 // An AppData with the dictionary and the built-in codecs.
 class App {
@@ -96,40 +79,6 @@ private:
     IOObject io_{};
 };
 
-inline bool file_exists(const std::string &path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-inline std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-// Runs a command; returns its exit status and its standard output.
-inline int run(const std::string &command, std::string *output = nullptr) {
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-    const int status = ::pclose(pipe);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline bool have_tool(const std::string &name) {
-    return run("command -v " + name + " >/dev/null 2>&1") == 0;
-}
-
 // Regular files below a directory (recursively), sorted.
 inline void list_files(const std::string &directory, std::vector<std::string> *out) {
     DIR *dir = ::opendir(directory.c_str());
@@ -153,7 +102,7 @@ constexpr const char *kPydicomTestFiles = "/usr/lib/python3/dist-packages/pydico
 inline std::vector<std::string> sample_files() {
     std::vector<std::string> files;
     list_files(kPydicomTestFiles, &files);
-    const std::string samples = env("VELMOR_SAMPLE_DIR");
+    const std::string samples = sample_dir();
     if (!samples.empty()) list_files(samples + "/dicom", &files);
     std::vector<std::string> dicom;
     for (const std::string &file : files) {
