@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,7 +12,12 @@
 
 namespace {
 
-// The names of the functions velmor.h declares (every one is VELMOR_EXPORT).
+bool is_name_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The names of the functions velmor.h declares (every one is VELMOR_EXPORT):
+// the name before the first '(' of each declaration.
 std::set<std::string> declared_functions() {
     std::ifstream header(VELMOR_PUBLIC_HEADER);
     std::string text, line;
@@ -21,9 +25,15 @@ std::set<std::string> declared_functions() {
         if (line.rfind("#", 0) != 0) text += line + "\n";  // not the macro's own definition
     }
     std::set<std::string> names;
-    const std::regex declaration(R"(VELMOR_EXPORT[^;(]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*\()");
-    for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it) {
-        names.insert((*it)[1]);
+    const std::string marker = "VELMOR_EXPORT";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const size_t parenthesis = text.find('(', at);
+        if (parenthesis == std::string::npos || text.find(';', at) < parenthesis) continue;
+        size_t end = parenthesis;
+        while (end > at && !is_name_character(text[end - 1])) --end;
+        size_t start = end;
+        while (start > at && is_name_character(text[start - 1])) --start;
+        names.insert(text.substr(start, end - start));
     }
     return names;
 }
