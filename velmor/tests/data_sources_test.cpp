@@ -59,4 +59,16 @@ TEST(DataSources, AcrNemaGeneratorWritesTheCommittedFiles) {
     expect_same_file(scratch.file("acr2.def"), "acr2.def");
 }
 
+TEST(DataSources, ModuleTablesGeneratorWritesTheCommittedFile) {
+    const std::string part3 = "/usr/share/gdcm-3.0/XML/Part3.xml";
+    if (!velmor_testing::file_exists(part3)) GTEST_SKIP() << "GDCM's Part3.xml (libgdcm3.0) is not installed";
+    velmor_testing::ScratchDir scratch;
+    ASSERT_TRUE(scratch.ok());
+    const velmor_testing::RunResult run = velmor_testing::run_program(
+        velmor_testing::python(),
+        {velmor_testing::source_dir() + "/velmor/tools/make_module_tables.py", scratch.file("modules.def"), part3});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expect_same_file(scratch.file("modules.def"), "modules.def");
+}
+
 }  // namespace
