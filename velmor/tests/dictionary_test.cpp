@@ -19,6 +19,8 @@
 #include "dictionary.h"
 #include "tree.h"
 #include "velmor.h"
+#include "velmor_testing/scoped_env.h"
+#include "velmor_testing/scratch_dir.h"
 
 namespace {
 
@@ -37,31 +39,6 @@ protected:
     }
     AppData app{};
 };
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, const char *value) : name_(name) {
-        if (const char *old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
-
-// A fresh empty directory under the system's temporary directory.
-fs::path make_temp_dir(const std::string &stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
-}
 
 struct Lookup {
     int16_t status;
@@ -443,15 +420,16 @@ TEST(TagDictionaryCrossCheck, AgreesWithPydicom) {
 }
 
 TEST(DefinitionDirectory, VariableOverridesTheBuiltInDirectory) {
-    const fs::path directory = make_temp_dir("velmor_defs_");
-    ASSERT_FALSE(directory.empty());
+    velmor_testing::ScratchDir scratch("velmor_defs");
+    ASSERT_TRUE(scratch.ok());
+    const fs::path directory = scratch.path();
     {
         std::ofstream out(directory / "dicom.dic");
         out << "# a dictionary of two entries\n"
                "00100010\tLO\t1\t-\tCustomName\tCustom Name\n"
                "60xx0010\tUS\t1\t-\tOverlayRows\tOverlay Rows\n";
     }
-    ScopedEnvironment variable("VELMOR_DEF_PATH", directory.c_str());
+    velmor_testing::ScopedEnv variable("VELMOR_DEF_PATH", directory.string());
     char path[256];
     std::memset(path, 'x', sizeof path);
     EXPECT_EQ(getDICOMdeffilefromenvpath("dicom.dic", path, sizeof path), 0);
@@ -473,11 +451,10 @@ TEST(DefinitionDirectory, VariableOverridesTheBuiltInDirectory) {
     EXPECT_NE(look_up(&app, 0x00280010).status, 0);
     DoneTagDef(&app);
     done_AppData(&app);
-    fs::remove_all(directory);
 }
 
 TEST(DefinitionDirectory, BuildTreeWithoutTheVariable) {
-    ScopedEnvironment variable("VELMOR_DEF_PATH", nullptr);
+    velmor_testing::ScopedEnv variable("VELMOR_DEF_PATH", std::nullopt);
     char path[256];
     ASSERT_EQ(getDICOMdeffilefromenvpath("dicom.dic", path, sizeof path), 0);
     EXPECT_TRUE(fs::is_regular_file(path)) << path;
@@ -489,12 +466,13 @@ TEST(DefinitionDirectory, BuildTreeWithoutTheVariable) {
 }
 
 TEST(DefinitionDirectory, MissingOrBrokenDictionaryFailsCleanly) {
-    const fs::path directory = make_temp_dir("velmor_defs_");
-    ASSERT_FALSE(directory.empty());
+    velmor_testing::ScratchDir scratch("velmor_defs");
+    ASSERT_TRUE(scratch.ok());
+    const fs::path directory = scratch.path();
     AppData app{};
     ASSERT_EQ(init_AppData(&app, "dictionary_test", "1", nullptr), 0);
     {
-    ScopedEnvironment variable("VELMOR_DEF_PATH", directory.c_str());
+    velmor_testing::ScopedEnv variable("VELMOR_DEF_PATH", directory.string());
     EXPECT_NE(InitTagDef(&app, 0), 0);  // no dicom.dic
 
     const char *broken[] = {
@@ -522,7 +500,6 @@ TEST(DefinitionDirectory, MissingOrBrokenDictionaryFailsCleanly) {
     DoneTagDef(&app);
     done_AppData(&app);
     EXPECT_NE(InitTagDef(nullptr, 0), 0);
-    fs::remove_all(directory);
 }
 
 TEST(SortCodes, SortsEveryLevelStably) {
