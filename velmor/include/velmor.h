@@ -331,6 +331,9 @@ VELMOR_EXPORT int16_t DE_search(AppData *app, DicomObject *object, ElementNode *
 VELMOR_EXPORT int16_t DE_add(AppData *app, DicomObject *object, DicomElement *element);
 VELMOR_EXPORT int16_t DE_delete(AppData *app, DicomObject *object, DicomElement *element);
 
+/* Releases the module tables an object may hold (the object itself stays). */
+VELMOR_EXPORT int16_t DoneABCDef(DicomObject *object);
+
 /* ------------------------------------------------------------------------ */
 /* UIDs                                                                      */
 /* ------------------------------------------------------------------------ */
