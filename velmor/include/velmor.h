@@ -175,7 +175,9 @@ typedef struct PixelDataDescriptor {
     int32_t ts_code;         /* transfer-syntax code of the pixel bytes */
     uint16_t pieces;         /* number of pieces */
     char ts_uid[65];         /* transfer-syntax UID of the pixel bytes */
-    uint8_t padding;
+    /* 1 when 8-bit samples lie in pairs in 16-bit words of the pixel bytes'
+     * byte order (pixel data of VR OW): in big endian each pair is swapped. */
+    uint8_t word_samples;
     PixelPiece piece[];      /* `pieces` entries */
 } PixelDataDescriptor;
 

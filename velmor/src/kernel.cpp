@@ -189,6 +189,43 @@ bool read_native_frame_raw(KernelPrivate *handle, int32_t n, uint8_t *out) {
     return read_exact(*state, position, out, d->frame_length);
 }
 
+bool read_native_frame_host(KernelPrivate *handle, int32_t n, uint8_t *out) {
+    VelmorKernelState *state = state_of(handle);
+    const PixelDataDescriptor *d = descriptor_of(handle);
+    if (!state || !d) return false;
+    const bool swap = is_big_endian_code(d->ts_code) != (bigendian() != 0);
+    const int width = pixel_swap_width(d);
+    uint64_t position = 0;
+    if (!swap || width != 2 || d->image.bits_allocated > 8) {
+        if (!read_native_frame_raw(handle, n, out)) return false;
+        if (swap) swap_groups(out, d->frame_length, width);
+        return true;
+    }
+    // 8-bit samples in swapped words: sample i of the pixel bytes lies at
+    // byte i ^ 1, so a frame starting or ending inside a word takes in the
+    // whole words around it (the last word of an odd count holds a pad byte).
+    if (!is_native_code(d->ts_code) || !native_frame_span(d, n, &position)) return false;
+    const uint64_t first = uint64_t(n - 1) * d->frame_length;
+    const uint64_t word_start = first & ~uint64_t(1);
+    const uint64_t word_end = (first + d->frame_length + 1) & ~uint64_t(1);
+    if (d->length != VELMOR_UNDEFINED_LENGTH && word_end > d->length) {
+        // Pixel bytes without the pad byte: the frame as it lies.
+        if (!read_native_frame_raw(handle, n, out)) return false;
+        swap_groups(out, d->frame_length, 2);
+        return true;
+    }
+    std::vector<uint8_t> words;
+    try {
+        words.resize(size_t(word_end - word_start));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (!read_exact(*state, uint64_t(d->offset) + word_start, words.data(), words.size())) return false;
+    swap_groups(words.data(), words.size(), 2);
+    std::memcpy(out, words.data() + (first - word_start), d->frame_length);
+    return true;
+}
+
 int32_t kernel_source_code(const KernelPrivate *handle) {
     const VelmorKernelState *state = state_of(handle);
     return state ? state->source_code : -1;
@@ -208,12 +245,7 @@ namespace {
 
 // Native frames straight from the file, turned to host order.
 bool decode_native(KernelPrivate *handle, FrameBuffer &frame, int32_t n) {
-    const PixelDataDescriptor *d = handle->descriptor;
-    if (!read_native_frame_raw(handle, n, frame.buffer)) return false;
-    const bool source_big = is_big_endian_code(d->ts_code);
-    if (source_big != (bigendian() != 0))
-        swap_groups(frame.buffer, frame.length, sample_width(d->image.bits_allocated));
-    return true;
+    return read_native_frame_host(handle, n, frame.buffer);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ const std::vector<CodedPiece> &collected_fragments(const KernelPrivate *handle);
 // Reads the raw (file-order) bytes of native frame n into `out` (frame length
 // bytes); false when the frame lies beyond the pixel bytes or the file.
 bool read_native_frame_raw(KernelPrivate *handle, int32_t n, uint8_t *out);
+// Reads native frame n in host order into `out` (frame length bytes).
+bool read_native_frame_host(KernelPrivate *handle, int32_t n, uint8_t *out);
 // The transfer-syntax code and UID of the handle's pixel bytes.
 int32_t kernel_source_code(const KernelPrivate *handle);
 const std::string &kernel_source_uid(const KernelPrivate *handle);

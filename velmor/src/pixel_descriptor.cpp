@@ -1,6 +1,7 @@
 // Pixel data descriptors: built from what the reader found, and copied for
 // callers of DO_searchForElement.
 #include "pixel_descriptor.h"
+#include "transfer_syntax.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -191,6 +192,9 @@ bool attach_pixel_descriptor(const PixelSource &source, const ImageFacts &facts,
                                                                  : uint32_t(source.length);
     descriptor->ts_code = source.ts_code;
     descriptor->pieces = uint16_t(pieces.size());
+    // 8-bit samples read as OW in big endian lie in swapped pairs.
+    descriptor->word_samples = !source.encapsulated && is_big_endian_code(source.ts_code) &&
+                               image.bits_allocated == 8 && std::strncmp(node->vr_text, "OW", 2) == 0;
     std::strncpy(descriptor->ts_uid, source.ts_uid.c_str(), sizeof descriptor->ts_uid - 1);
     if (!pieces.empty()) std::memcpy(descriptor->piece, pieces.data(), pieces.size() * sizeof(PixelPiece));
 

@@ -30,6 +30,12 @@ std::string field_text(const char *field, size_t size);
 inline int sample_width(uint16_t bits_allocated) {
     return bits_allocated == 16 ? 2 : bits_allocated == 32 ? 4 : 1;
 }
+// The width of what changes order in a descriptor's native pixel bytes: 8-bit
+// samples paired in 16-bit words (VR OW) swap as words.
+inline int pixel_swap_width(const PixelDataDescriptor *d) {
+    if (d->word_samples && d->image.bits_allocated <= 8) return 2;
+    return sample_width(d->image.bits_allocated);
+}
 // Reverses every `width`-byte group of `length` bytes in place (a trailing
 // partial group is left alone).
 void swap_groups(uint8_t *bytes, size_t length, int width);

@@ -98,6 +98,14 @@ const char *native_vr(const PixelDataDescriptor *d) {
     return d->image.bits_allocated > 8 ? "OW" : "OB";
 }
 
+// 8-bit samples that travel in 16-bit words: the element was given VR OW, or
+// the bytes were read as OW. They are written as OW, a word swapped whole
+// when the byte order changes (in big endian each pair of samples lies
+// swapped).
+bool in_words(const ElementNode *node, const PixelDataDescriptor *d) {
+    return d->image.bits_allocated <= 8 && (d->word_samples || node->vr == VR_OW);
+}
+
 int32_t written_native_code(const WriteContext &ctx) {
     const TransferSyntax *written = native_transfer_syntax(ctx.encoding.explicit_vr, !ctx.encoding.big_endian);
     return written ? written->code : TS_IMPLICIT_VR_LITTLE_ENDIAN;
@@ -189,11 +197,13 @@ bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDe
         return false;
     }
     const uint64_t padded = length + (length & 1u);
-    if (!write_element_header(ctx, node->group, node->element, native_vr(d), uint32_t(padded)))
+    const bool words = in_words(node, d);
+    if (!write_element_header(ctx, node->group, node->element, words ? "OW" : native_vr(d),
+                              uint32_t(padded)))
         return false;
     note_native(ctx, node, d, ctx.out->tell(), length);
     const bool source_big = is_big_endian_code(d->ts_code);
-    const int width = sample_width(d->image.bits_allocated);
+    const int width = words ? 2 : sample_width(d->image.bits_allocated);
     if (source_big == ctx.encoding.big_endian || width == 1) {
         if (!ctx.out->copy_from(source.fd(), d->offset, length)) return false;
     } else {

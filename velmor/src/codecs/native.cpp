@@ -22,11 +22,8 @@ int16_t native_decode(KernelPrivate *handle, FrameBuffer *frame) {
     if (!is_native_code(d->ts_code) || frame->length != d->frame_length) return 1;
     // The record's frame number is 16 bits; frames count up to 65535.
     const uint16_t number = uint16_t(frame->frame_number);
-    if (!read_native_frame_raw(handle, number, frame->buffer)) return 1;
+    if (!read_native_frame_host(handle, number, frame->buffer)) return 1;
     frame->offset = 0;
-    const bool source_big = is_big_endian_code(d->ts_code);
-    if (source_big != (bigendian() != 0))
-        swap_groups(frame->buffer, frame->length, sample_width(d->image.bits_allocated));
     return 0;
 }
 
