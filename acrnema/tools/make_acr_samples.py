@@ -8,6 +8,13 @@ directly, independently of the library:
 
     /usr/bin/python3 acrnema/tools/make_acr_samples.py acrnema/tests/data
 
+With --brenlo <dir> it writes instead the converter's fixtures: one image
+per modality (CT, MR, NM, CR, DR, US, none), 8- and 16-bit, signed, an odd
+sample count, overlays, optional elements left out, ACR-NEMA 1.0 and 32-bit
+cells, each in all four byte orders (<name>_type<order>.acr); and files the
+converter must refuse (packed cells, compression, several frames, short
+pixel data, two images back to back).
+
 Byte-order types (H/L high and low byte of a 16-bit number, B3..B0 the bytes
 of a 32-bit number, in file order):
     0: H L, B3 B2 B1 B0     1: L H, B2 B3 B0 B1
@@ -108,15 +115,33 @@ def element_bytes(group, element, payload, order, length=None):
 
 
 def build(bits, order):
-    # Encoded data elements grouped by group number, pixel data last.
+    return message(content(bits), pixel_bytes(bits, order), order)
+
+
+def image_pixels(samples, bits, order):
+    """Samples (already in range) as the pixel data of the byte order:
+    16-bit words in every order, 8-bit samples paired in words with a pad
+    byte after an odd count, 32-bit numbers in the order's layout."""
+    if bits == 32:
+        return b"".join(u32(v & 0xFFFFFFFF, order) for v in samples)
+    if bits == 16:
+        return b"".join(u16(v & 0xFFFF, order) for v in samples)
+    data = bytes(v & 0xFF for v in samples)
+    if len(data) % 2:
+        data += b"\0"
+    if order in (0, 3):
+        data = b"".join(data[i + 1:i + 2] + data[i:i + 1] for i in range(0, len(data), 2))
+    return data
+
+
+def message(elements, pixels, order):
+    """One ACR-NEMA message: group lengths, the length to end, pixel data last."""
     groups = {}
-    for group, element, kind, value in content(bits):
+    for group, element, kind, value in elements:
         groups.setdefault(group, []).append(
             element_bytes(group, element, encode(kind, value, order), order))
-    pixels = pixel_bytes(bits, order)
-    groups[0x7FE0] = [element_bytes(0x7FE0, 0x0010, pixels, order)]
-
-    # Walk from the last group to the first, as the bytes to the end grow.
+    if pixels is not None:
+        groups.setdefault(0x7FE0, []).append(element_bytes(0x7FE0, 0x0010, pixels, order))
     out = []
     to_end = 0
     for group in sorted(groups, reverse=True):
@@ -134,7 +159,121 @@ def build(bits, order):
     return b"".join(out)
 
 
+def samples_of(count, bits, signed):
+    if bits == 8:
+        return [(i * 37 + 5) & 0xFF for i in range(count)]
+    if bits == 32:
+        values = [(i * 2654435761 + 17) & 0xFFFFFFFF for i in range(count)]
+        return [v - (1 << 32) if signed and v >= 1 << 31 else v for v in values]
+    values = [(i * 1021 + 7) & 0xFFF for i in range(count)]
+    return [v - 2048 for v in values] if signed else values
+
+
+def converter_image(modality, bits=16, signed=False, rows=5, columns=4, version="ACR-NEMA 2.0",
+                    optional=True, overlays="", photometric="MONOCHROME2 ", extra=()):
+    stored = {8: 8, 16: 12, 32: 32}.get(bits, bits)
+    elements = [(0x0008, 0x0010, "T", version.ljust(len(version) + len(version) % 2))]
+    if optional:
+        elements += [
+            (0x0008, 0x0020, "T", "1996.05.24"),
+            (0x0008, 0x0030, "T", "12:30:45"),
+            (0x0008, 0x0070, "T", "VELMOR"),
+            (0x0008, 0x0090, "T", "Doe^Jane"),
+            (0x0010, 0x0010, "T", "Doe^John"),
+            (0x0010, 0x0020, "T", "12345678"),
+            (0x0010, 0x0030, "T", "1950.01.01"),
+            (0x0010, 0x0040, "T", "M "),
+            (0x0020, 0x0010, "T", "42"),
+            (0x0020, 0x0011, "T", "3 "),
+            (0x0020, 0x0013, "T", "7 "),
+            (0x0020, 0x0020, "T", "L\\F "),
+            (0x0028, 0x0030, "T", "0.5\\0.25"),
+        ]
+    if modality is not None:
+        elements.append((0x0008, 0x0060, "T", modality.ljust(len(modality) + len(modality) % 2)))
+    elements += [
+        (0x0008, 0x0040, "BI", [258]),               # retired in DICOM
+        (0x0009, 0x0010, "RAW", list(b"VELMOR  ")),  # a private creator
+        (0x0009, 0x1010, "RAW", [1, 2, 3, 4, 5, 6]),  # unknown to both dictionaries
+        (0x0028, 0x0002, "BI", [1]),
+        (0x0028, 0x0004, "T", photometric),
+        (0x0028, 0x0010, "BI", [rows]),
+        (0x0028, 0x0011, "BI", [columns]),
+        (0x0028, 0x0100, "BI", [bits]),
+        (0x0028, 0x0101, "BI", [stored]),
+        (0x0028, 0x0102, "BI", [stored - 1]),
+        (0x0028, 0x0103, "BI", [1 if signed else 0]),
+    ]
+    if overlays == "data only":
+        # Overlay groups that hold nothing but their data.
+        elements += [(0x6000, 0x3000, "BI", [0x0F0A] * 2), (0x6002, 0x3000, "BI", [0x1234] * 2)]
+    elif overlays == "whole":
+        elements += overlay(0x6000, rows, columns, [1, 1], [0x0F0A, 0x0001])
+    elements += list(extra)
+    samples = samples_of(rows * columns, bits, signed)
+    return elements, samples, bits
+
+
+CT_EXTRA = [(0x0018, 0x0050, "T", "2.5 "), (0x0018, 0x0060, "T", "120 "),
+            (0x0020, 0x0012, "T", "1 "),
+            (0x0018, 0x0020, "T", "SE"),
+            (0x0020, 0x0030, "T", "1\\2\\3 "), (0x0020, 0x0035, "T", "1\\0\\0\\0\\1\\0 "),
+            (0x0028, 0x1050, "T", "40"), (0x0028, 0x1051, "T", "400 "),
+            (0x0028, 0x1052, "T", "-1024 "), (0x0028, 0x1053, "T", "1 ")]
+MR_EXTRA = [(0x0008, 0x0008, "T", "ORIGINAL\\PRIMARY\\OTHER"),
+            (0x0018, 0x0050, "T", "5 "), (0x0018, 0x0020, "T", "SE"), (0x0018, 0x0091, "T", "1 "),
+            (0x0018, 0x0080, "T", "500 "), (0x0018, 0x0081, "T", "20"),
+            (0x0018, 0x0087, "T", "1.5 "),
+            (0x0020, 0x0030, "T", "0\\0\\0 "), (0x0020, 0x0035, "T", "1\\0\\0\\0\\1\\0 ")]
+
+CONVERTER_IMAGES = {
+    "ct16": dict(modality="CT", signed=True, overlays="whole", extra=CT_EXTRA),
+    "mr16": dict(modality="MR", extra=MR_EXTRA),
+    "nm8odd": dict(modality="NM", bits=8, rows=5, columns=3, overlays="whole"),
+    "cr16mono1": dict(modality="CR", photometric="MONOCHROME1 "),
+    "dr16": dict(modality="DR"),
+    "us8": dict(modality="US", bits=8, rows=4, columns=6),
+    "none16": dict(modality=None, optional=False),
+    "ct16v1": dict(modality="CT  ", version="ACR-NEMA 1.0", signed=True, extra=CT_EXTRA),
+    "ot32": dict(modality="OT", bits=32, signed=True, rows=3, columns=3),
+}
+
+
+def refused_files(out_dir):
+    """Files the converter must refuse, in byte order 2, with why."""
+    def write(name, data):
+        with open(os.path.join(out_dir, name), "wb") as f:
+            f.write(data)
+    elements, samples, _ = converter_image("CT", bits=16)
+    packed = [e for e in elements if e[:2] != (0x0028, 0x0100)] + [(0x0028, 0x0100, "BI", [12])]
+    write("refuse_packed12.acr", message(packed, image_pixels(samples, 16, 2)[:30], 2))
+    compressed = elements + [(0x0028, 0x0060, "T", "HUFF")]
+    write("refuse_compressed.acr", message(compressed, image_pixels(samples, 16, 2), 2))
+    frames = elements + [(0x0028, 0x0008, "T", "2 ")]
+    write("refuse_frames.acr", message(frames, image_pixels(samples, 16, 2) * 2, 2))
+    write("refuse_short.acr", message(elements, image_pixels(samples, 16, 2)[:-2], 2))
+    one = message(elements, image_pixels(samples, 16, 2), 2)
+    write("refuse_two_images.acr", one + one)
+    # NONE is no compression: converted.
+    plain = elements + [(0x0028, 0x0060, "T", "NONE")]
+    write("accept_none_compression.acr", message(plain, image_pixels(samples, 16, 2), 2))
+
+
+def converter_fixtures(out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    for name, settings in CONVERTER_IMAGES.items():
+        elements, samples, bits = converter_image(**settings)
+        for order in range(4):
+            path = os.path.join(out_dir, "%s_type%d.acr" % (name, order))
+            with open(path, "wb") as f:
+                f.write(message(elements, image_pixels(samples, bits, order), order))
+    refused_files(out_dir)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--brenlo":
+        converter_fixtures(sys.argv[2])
+        return
     out_dir = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out_dir, exist_ok=True)
     for bits in (16, 8):
