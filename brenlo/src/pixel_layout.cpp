@@ -1,0 +1,74 @@
+#include "pixel_layout.h"
+
+#include <cstdlib>
+
+#include "acr_values.h"
+
+namespace brenlo {
+
+PixelLayout pixel_layout_of(const AcrObject *object, int32_t byte_order) {
+    PixelLayout layout;
+    if (auto rows = acr_u16(object, 0x0028, 0x0010)) layout.rows = *rows;
+    if (auto columns = acr_u16(object, 0x0028, 0x0011)) layout.columns = *columns;
+    if (auto bits = acr_u16(object, 0x0028, 0x0100)) layout.bits_allocated = *bits;
+    layout.frame_length = uint64_t(layout.rows) * layout.columns * (layout.bits_allocated / 8);
+    layout.words = layout.bits_allocated == 8 &&
+                   (byte_order == ACR_ORDER_BIG || byte_order == ACR_ORDER_BYTES_SWAPPED);
+    layout.needed = layout.frame_length + (layout.words ? layout.frame_length & 1u : 0);
+    return layout;
+}
+
+namespace {
+
+// Images written back to back in one file read as one list of elements in
+// which each image starts again with the tag the file starts with.
+int image_count(const AcrObject *object) {
+    const AcrNode *first = object && object->root ? object->root->first_child : nullptr;
+    if (!first) return 0;
+    int count = 0;
+    for (const AcrNode *node = first; node; node = node->next)
+        if (node->element.group == first->element.group && node->element.element == first->element.element)
+            ++count;
+    return count;
+}
+
+}  // namespace
+
+std::string refusal_reason(const AcrObject *object) {
+    if (const int images = image_count(object); images > 1)
+        return "holds " + std::to_string(images) + " images back to back; one image per file is converted";
+    const std::string compression = acr_text(object, 0x0028, 0x0060);
+    if (!compression.empty() && compression != "NONE")
+        return "compressed pixel data (compression code \"" + compression + "\") cannot be converted";
+
+    const std::string frames = acr_text(object, 0x0028, 0x0008);
+    if (!frames.empty()) {
+        const long count = std::strtol(frames.c_str(), nullptr, 10);
+        if (count > 1)
+            return "holds " + std::to_string(count) +
+                   " frames; one image per file is converted (Number of Frames (0028,0008))";
+    }
+
+    const AcrPixelRef *pixels = acr_pixel_reference(object);
+    if (!pixels) return std::string();
+    if (auto location = acr_u16(object, 0x0028, 0x0200); location && *location != 0x7FE0)
+        return "pixel data lie in group " + std::to_string(*location) +
+               " (Image Location (0028,0200)), not in (7FE0,0010)";
+    const AcrElement *bits = find_acr_element(object, 0x0028, 0x0100);
+    if (bits && !acr_u16(object, 0x0028, 0x0100))
+        return "Bits Allocated (0028,0100) holds no 16-bit number";
+    const PixelLayout layout = pixel_layout_of(object, pixels->byte_order);
+    const uint16_t cell = layout.bits_allocated;
+    if (cell != 8 && cell != 16 && cell != 32)
+        return "pixel cells of " + std::to_string(cell) +
+               " bits allocated cannot be converted (8, 16 or 32 can)";
+    if (layout.needed > 0xFFFFFFFEu)
+        return "an image of " + std::to_string(layout.frame_length) + " bytes is too large for one DICOM file";
+    if (pixels->length < layout.needed)
+        return "pixel data hold " + std::to_string(pixels->length) + " bytes, but " +
+               std::to_string(layout.rows) + " x " + std::to_string(layout.columns) + " cells of " +
+               std::to_string(cell) + " bits need " + std::to_string(layout.needed);
+    return std::string();
+}
+
+}  // namespace brenlo

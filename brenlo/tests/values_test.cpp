@@ -1,0 +1,39 @@
+// Value rules of the conversion: dates and times, and the name of the pixel
+// copy.
+#include <gtest/gtest.h>
+
+#include "pixel_copy.h"
+#include "value_cleanup.h"
+
+using namespace brenlo;
+
+namespace {
+
+TEST(Values, DatesAndTimesKeepTheirDigits) {
+    const struct {
+        const char *value, *date, *time;
+    } cases[] = {
+        {"1996.05.24", "19960524", "199605"}, {"12:30:45", "123045", "123045"},
+        {"08:15", "0815", "0815"},            {"07.27.30.0000", "07273000", "072730"},
+        {"", "", ""},                         {"1996/5/24", "1996524 ", "199652"},
+        {"  ", "", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(clean_date(c.value), c.date) << c.value;
+        EXPECT_EQ(clean_time(c.value), c.time) << c.value;
+    }
+}
+
+TEST(Values, PixelCopyBesideTheInput) {
+    const struct {
+        const char *input, *copy;
+    } cases[] = {
+        {"img.acr", "_mg.acr"},
+        {"/data/img.acr", "/data/_mg.acr"},
+        {"../a/b/x", "../a/b/_"},
+        {"dir.v2/Image", "dir.v2/_mage"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(pixel_copy_name(c.input), c.copy) << c.input;
+}
+
+}  // namespace
