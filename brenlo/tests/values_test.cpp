@@ -1,7 +1,8 @@
-// Value rules of the conversion: dates and times, and the name of the pixel
-// copy.
+// Value rules of the conversion: dates and times, command-file words and the
+// name of the pixel copy.
 #include <gtest/gtest.h>
 
+#include "command_file.h"
 #include "pixel_copy.h"
 #include "value_cleanup.h"
 
@@ -22,6 +23,31 @@ TEST(Values, DatesAndTimesKeepTheirDigits) {
         EXPECT_EQ(clean_date(c.value), c.date) << c.value;
         EXPECT_EQ(clean_time(c.value), c.time) << c.value;
     }
+}
+
+TEST(Values, CommandLineWords) {
+    const struct {
+        const char *line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"-i a.acr -o b.dcm", {"-i", "a.acr", "-o", "b.dcm"}},
+        {" -i a.acr", {" -i", "a.acr"}},
+        {"\t\t-i a", {"\t\t-i", "a"}},
+        {"-i  a\t-o", {"-i", "a", "-o"}},
+        {"-o ", {"-o", ""}},
+        {"", {""}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(command_words(c.line), c.words) << "[" << c.line << "]";
+
+    const ConversionRequest request = request_of_line("-o b.dcm -i a.acr -I c.acr -r -N x -L");
+    EXPECT_EQ(request.input, "c.acr");
+    EXPECT_EQ(request.output, "b.dcm");
+    EXPECT_EQ(request.nm_letter, "x");
+    EXPECT_EQ(request.log, "");
+    EXPECT_TRUE(request.skip_retired);
+    const ConversionRequest switch_as_value = request_of_line("-i -o b.dcm");
+    EXPECT_EQ(switch_as_value.input, "-o");
+    EXPECT_FALSE(switch_as_value.output.has_value());
 }
 
 TEST(Values, PixelCopyBesideTheInput) {

@@ -1,0 +1,151 @@
+// End-to-end conversions of generated ACR-NEMA files in all four byte orders,
+// checked by DCMTK and pydicom: every output reads, holds the input's
+// samples, and the four orders give the same elements.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "brenlo_run.h"
+
+using namespace brenlo_test;
+using velmor_testing::ScratchDir;
+
+namespace {
+
+struct FixtureCase {
+    const char *name;
+    const char *sop_class;
+    const char *modality;  // (0008,0060) written
+};
+
+const char *const kCT = "1.2.840.10008.5.1.4.1.1.2";
+const char *const kCR = "1.2.840.10008.5.1.4.1.1.1";
+
+const FixtureCase kFixtures[] = {
+    {"ct16", kCT, "CT"},
+    {"mr16", "1.2.840.10008.5.1.4.1.1.4", "MR"},
+    {"nm8odd", "1.2.840.10008.5.1.4.1.1.20", "NM"},
+    {"cr16mono1", kCR, "CR"},
+    {"dr16", kCR, "CR"},  // DR becomes CR
+    {"us8", "1.2.840.10008.5.1.4.1.1.6", "US"},
+    {"none16", "1.2.840.10008.5.1.4.1.1.7", "OT"},  // no modality: OT
+    {"ct16v1", kCT, "CT"},                          // ACR-NEMA 1.0, modality "CT  "
+    {"ot32", "1.2.840.10008.5.1.4.1.1.7", "OT"},
+};
+
+std::string dump(const std::string &path) {
+    const RunResult result = velmor_testing::run_program("dcmdump", {"+L", path});
+    EXPECT_EQ(result.status, 0) << path << "\n" << result.err;
+    EXPECT_EQ(result.err.find("E: "), std::string::npos) << path << "\n" << result.err;
+    return result.out;
+}
+
+class FixtureConversion : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureConversion, EveryByteOrderReadsAndHoldsTheInputsSamples) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmdump");
+    const FixtureCase &c = GetParam();
+    ScratchDir dir("brenlo");
+    ASSERT_TRUE(dir.ok());
+    std::vector<std::string> outputs;
+    for (int order = 0; order < 4; ++order) {
+        const std::string input = copy_fixture(dir, std::string(c.name) + "_type" + std::to_string(order) + ".acr");
+        const std::string output = dir.file(std::string(c.name) + std::to_string(order) + ".dcm");
+        const RunResult run = run_brenlo({"-i", input, "-o", output});
+        ASSERT_EQ(run.status, 0) << input << "\n" << run.err;
+        EXPECT_EQ(run.out, "DEBUG: 0002 0016\n");
+        const std::string text = dump(output);
+        EXPECT_NE(text.find("(0008,0060) CS [" + std::string(c.modality) + "]"), std::string::npos) << text;
+        EXPECT_NE(text.find("(0002,0016) AE [BRENLO]"), std::string::npos) << text;
+        const RunResult pixels = run_check({"pixels", input, output});
+        EXPECT_EQ(pixels.status, 0) << pixels.out << pixels.err;
+        outputs.push_back(output);
+    }
+    std::vector<std::string> same{"same"};
+    same.insert(same.end(), outputs.begin(), outputs.end());
+    const RunResult equal = run_check(same);
+    EXPECT_EQ(equal.status, 0) << equal.out << equal.err;
+    std::vector<std::string> identity{"identity", c.sop_class};
+    identity.insert(identity.end(), outputs.begin(), outputs.end());
+    const RunResult ids = run_check(identity);
+    EXPECT_EQ(ids.status, 0) << ids.out << ids.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureConversion, ::testing::ValuesIn(kFixtures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Conversion, UidsAreNewInEveryRun) {
+    ScratchDir dir("brenlo");
+    ASSERT_TRUE(dir.ok());
+    const std::string input = copy_fixture(dir, "ct16_type2.acr");
+    ASSERT_EQ(run_brenlo({"-i", input, "-o", dir.file("a.dcm")}).status, 0);
+    ASSERT_EQ(run_brenlo({"-i", input, "-o", dir.file("b.dcm")}).status, 0);
+    const RunResult check = run_check({"identity", kCT, dir.file("a.dcm"), dir.file("b.dcm")});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// Where the samples of each byte order come from in the DICOM file.
+struct PixelPlaceCase {
+    int order;
+    bool copy;           // a '_' copy is written beside the input
+    const char *syntax;  // (0002,0010)
+};
+
+TEST(Conversion, PixelCopyOnlyForOrdersDicomDoesNotKnowBesideTheInput) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmdump");
+    const PixelPlaceCase cases[] = {{0, false, "BigEndianExplicit"},
+                                    {1, true, "LittleEndianImplicit"},
+                                    {2, false, "LittleEndianImplicit"},
+                                    {3, true, "LittleEndianImplicit"}};
+    // The samples of type 2 are the little-endian words every copy must hold.
+    const std::string little = velmor_testing::read_file(fixture("ct16_type2.acr"));
+    const std::string expected = little.substr(little.size() - 5 * 4 * 2);
+    for (const PixelPlaceCase &c : cases) {
+        ScratchDir dir("brenlo");
+        ASSERT_TRUE(dir.ok());
+        ASSERT_EQ(::mkdir(dir.file("in").c_str(), 0755), 0);
+        const std::string input = copy_fixture(dir, "ct16_type" + std::to_string(c.order) + ".acr", "in/img.acr");
+        const std::string before = velmor_testing::read_file(input);
+        const RunResult run = run_brenlo({"-i", input, "-o", dir.file("out.dcm")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string copy = dir.file("in/_mg.acr");
+        EXPECT_EQ(velmor_testing::file_exists(copy), c.copy) << "type " << c.order;
+        if (c.copy) {
+            EXPECT_EQ(velmor_testing::read_file(copy), expected) << "type " << c.order;
+        }
+        EXPECT_FALSE(velmor_testing::file_exists(dir.file("_n/img.acr")));
+        EXPECT_EQ(velmor_testing::read_file(input), before) << "the input changed";
+        EXPECT_NE(dump(dir.file("out.dcm")).find(std::string("(0002,0010) UI =") + c.syntax), std::string::npos)
+            << "type " << c.order;
+    }
+}
+
+TEST(Conversion, SkipFlagLeavesOutRetiredAndUnknownElements) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmdump");
+    ScratchDir dir("brenlo");
+    ASSERT_TRUE(dir.ok());
+    const std::string input = copy_fixture(dir, "ct16_type2.acr");
+    ASSERT_EQ(run_brenlo({"-i", input, "-o", dir.file("all.dcm")}).status, 0);
+    ASSERT_EQ(run_brenlo({"-r", "-i", input, "-o", dir.file("skip.dcm")}).status, 0);
+    const std::string all = dump(dir.file("all.dcm"));
+    const std::string skip = dump(dir.file("skip.dcm"));
+    for (const char *tag : {"(0008,0040)", "(0009,1010)", "(0008,0010)"}) {
+        EXPECT_NE(all.find(tag), std::string::npos) << tag;
+        EXPECT_EQ(skip.find(tag), std::string::npos) << tag;
+    }
+    // Known elements stay, the private creator among them.
+    for (const char *tag : {"(0009,0010)", "(0010,0010)", "(7fe0,0010)"}) EXPECT_NE(skip.find(tag), std::string::npos) << tag;
+}
+
+TEST(Conversion, DatesAndTimesBecomeDicomValues) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmdump");
+    ScratchDir dir("brenlo");
+    ASSERT_TRUE(dir.ok());
+    const std::string input = copy_fixture(dir, "mr16_type0.acr");
+    ASSERT_EQ(run_brenlo({"-i", input, "-o", dir.file("out.dcm")}).status, 0);
+    const std::string text = dump(dir.file("out.dcm"));
+    EXPECT_NE(text.find("(0008,0020) DA [19960524]"), std::string::npos) << text;
+    EXPECT_NE(text.find("(0008,0030) TM [123045]"), std::string::npos) << text;
+    EXPECT_NE(text.find("(0010,0030) DA [19500101]"), std::string::npos) << text;
+}
+
+}  // namespace
