@@ -94,6 +94,7 @@ int convert_acr_file(const ConversionRequest &request, const char *command_file)
     }
     if (acr_object_read(files.input.c_str(), &held.acr_) != 0) {
         std::fprintf(stderr, "Error at opening %s ACR-NEMA file.\n", files.input.c_str());
+        print_reason(acr_read_last_error());
         return 1;
     }
     const std::string refusal = refusal_reason(held.acr_);

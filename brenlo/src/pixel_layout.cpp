@@ -18,25 +18,11 @@ PixelLayout pixel_layout_of(const AcrObject *object, int32_t byte_order) {
     return layout;
 }
 
-namespace {
-
-// Images written back to back in one file read as one list of elements in
-// which each image starts again with the tag the file starts with.
-int image_count(const AcrObject *object) {
-    const AcrNode *first = object && object->root ? object->root->first_child : nullptr;
-    if (!first) return 0;
-    int count = 0;
-    for (const AcrNode *node = first; node; node = node->next)
-        if (node->element.group == first->element.group && node->element.element == first->element.element)
-            ++count;
-    return count;
-}
-
-}  // namespace
-
 std::string refusal_reason(const AcrObject *object) {
-    if (const int images = image_count(object); images > 1)
-        return "holds " + std::to_string(images) + " images back to back; one image per file is converted";
+    // The reader reads the first of several images written back to back.
+    if (object && object->source_images > 1)
+        return "holds " + std::to_string(object->source_images) +
+               " images back to back; one image per file is converted";
     const std::string compression = acr_text(object, 0x0028, 0x0060);
     if (!compression.empty() && compression != "NONE")
         return "compressed pixel data (compression code \"" + compression + "\") cannot be converted";

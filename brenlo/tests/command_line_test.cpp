@@ -168,6 +168,9 @@ TEST(Refusals, HostileFilesEndWithAMessage) {
         const RunResult run = run_brenlo({"-i", dir.file(name), "-o", dir.file(name + ".dcm")});
         EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
         EXPECT_EQ(run.signal, 0) << name;
+        // The fixed text, then why, naming the file.
+        const std::string opening = "Error at opening " + dir.file(name) + " ACR-NEMA file.\n" + dir.file(name);
+        EXPECT_TRUE(contains(run.err, opening)) << name << "\n" << run.err;
         EXPECT_FALSE(file_exists(dir.file(name + ".dcm"))) << name;
     }
 }
