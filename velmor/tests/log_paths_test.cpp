@@ -8,6 +8,7 @@
 #include <string>
 
 #include "velmor.h"
+#include "velmor_testing/scratch_dir.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ TEST(AppData, VersionLineFitsAndReleaseIsIdempotent) {
 }
 
 TEST(Log, MaskFiltersStderrAndFileSeparately) {
-    const std::string path = ::testing::TempDir() + "velmor_log.txt";
+    const velmor_testing::ScratchDir scratch;
+    const std::string path = scratch.file("velmor_log.txt");
     AppData app;
     init_AppData(&app, "t", "1", nullptr);
     // 0x13: errors on stderr, everything in the file.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "velmor.h"
+#include "velmor_testing/scratch_dir.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ TEST(OptionScanner, RawModeReturnsEachWordsLetterAndRest) {
 }
 
 TEST(OptionScanner, ArgumentFilesExpandInPlace) {
-    const std::string path = ::testing::TempDir() + "velmor_args.txt";
+    const velmor_testing::ScratchDir scratch;
+    const std::string path = scratch.file("velmor_args.txt");
     {
         std::ofstream file(path);
         file << "-ia.dcm -ob.txt\n\n  -v3  \n\"-lmy log.txt\"\n";
@@ -108,7 +110,8 @@ TEST(OptionScanner, UnreadableArgumentFileIsAnUnknownOption) {
 TEST(OptionScanner, ArgumentFilesThatCannotBeReadWholeAreUnknownOptions) {
     // A directory, a device without end and a file past the size bound: each
     // is one unknown option, read without an exception and without hanging.
-    const std::string big = ::testing::TempDir() + "velmor_big_args.txt";
+    const velmor_testing::ScratchDir scratch;
+    const std::string big = scratch.file("velmor_big_args.txt");
     {
         std::ofstream file(big);
         const std::string line(1023, 'x');
@@ -124,7 +127,8 @@ TEST(OptionScanner, ArgumentFilesThatCannotBeReadWholeAreUnknownOptions) {
 TEST(OptionScanner, ArgumentFilesNamingEachOtherManyTimesEnd) {
     // Each file names itself 200 times: without a bound on what is read in
     // all, the expansion would grow as 200 to the power of the depth.
-    const std::string path = ::testing::TempDir() + "velmor_fanout.txt";
+    const velmor_testing::ScratchDir scratch;
+    const std::string path = scratch.file("velmor_fanout.txt");
     {
         std::ofstream file(path);
         for (int i = 0; i < 200; ++i) file << "@" << path << "\n";
@@ -136,7 +140,8 @@ TEST(OptionScanner, ArgumentFilesNamingEachOtherManyTimesEnd) {
 }
 
 TEST(OptionScanner, SelfReferencingArgumentFileEnds) {
-    const std::string path = ::testing::TempDir() + "velmor_loop.txt";
+    const velmor_testing::ScratchDir scratch;
+    const std::string path = scratch.file("velmor_loop.txt");
     {
         std::ofstream file(path);
         file << "-h @" << path << "\n";
@@ -154,7 +159,8 @@ namespace {
 // Callers keep option arguments as pointers (classic getopt style) and use
 // them after the scan: they must stay valid once getopt1 has returned -1.
 TEST(OptionScanner, ArgumentsStayValidAfterTheScanEnds) {
-    const std::string path = ::testing::TempDir() + "velmor_kept_args.txt";
+    const velmor_testing::ScratchDir scratch;
+    const std::string path = scratch.file("velmor_kept_args.txt");
     {
         std::ofstream file(path);
         file << "-ofrom_file.txt\n";
