@@ -367,6 +367,86 @@ VELMOR_EXPORT void *GetCoderLibraryPrivate(KernelPrivate *handle);
 VELMOR_EXPORT void *GetDecoderLibraryPrivate(KernelPrivate *handle);
 
 /* ------------------------------------------------------------------------ */
+/* Interfile 3.3 headers                                                     */
+/* ------------------------------------------------------------------------ */
+/* How the raw frames of UID_VELMOR_INTERFILE_RAW hold their samples: the flag
+ * of every piece of such a descriptor. 0 (the default) is samples of the
+ * frame's own width in big-endian order; the others are 4- or 8-byte samples
+ * that the "interfile" decoder turns into the frame's 16-bit ones (whole
+ * numbers within 16 bits only: it fails a frame holding any other value). */
+enum {
+    INTERFILE_SAMPLES_FRAME_WIDTH = 0,
+    INTERFILE_SAMPLES_INT32 = 1,
+    INTERFILE_SAMPLES_UINT32 = 2,
+    INTERFILE_SAMPLES_FLOAT32 = 3,
+    INTERFILE_SAMPLES_FLOAT64 = 4,
+    INTERFILE_SAMPLES_LITTLE_ENDIAN = 0x100 /* or-ed with one of the above */
+};
+
+/* Kinds of header nodes. */
+enum {
+    INTERFILE_NODE_HEADER = 0, /* the root: one per header read */
+    INTERFILE_NODE_KEY = 1,    /* a line: key and value */
+    INTERFILE_NODE_SELECT = 2, /* a line whose value selects one of its branches */
+    INTERFILE_NODE_ARRAY = 3,  /* array information: one node per index */
+    INTERFILE_NODE_BRANCH = 4  /* the lines that one value of a selecting key governs */
+};
+
+typedef struct VelmorInterfileHeader VelmorInterfileHeader;
+typedef struct VelmorInterfileState VelmorInterfileState;
+
+/* A node of a header tree, owned by the library. Lines keep the order of the
+ * file: a selecting line ("type of data", "process status") is followed by
+ * its branches as children, each holding the lines read while its value was
+ * the one in force, so a walk of each node before its children meets the
+ * lines in file order. */
+typedef struct InterfileNode {
+    int16_t kind;        /* INTERFILE_NODE_* */
+    uint16_t key;        /* index of the key in the definitions (getinterkey); 0 unknown */
+    int32_t line;        /* line number in the header, from 1; 0 for other nodes */
+    const char *key_text; /* the key as written, without '!' and index; a branch: "" */
+    const char *value;   /* the value, trimmed ("" when empty); a branch: the value it serves */
+    uint32_t index;      /* an indexed key ("energy window [2]"): its index; else 0 */
+    uint32_t reserved;
+    struct InterfileNode *next;  /* next sibling */
+    struct InterfileNode *child; /* first child: branches of a selecting line, lines of a
+                                    branch, top-level lines of the root */
+    struct InterfileNode *array; /* an indexed key: a chain of `index` kind-3 nodes */
+    VelmorInterfileHeader *header; /* the root's: library's */
+} InterfileNode;
+
+/* The Interfile application record: one per program, in the caller's storage. */
+typedef struct IAppData {
+    LogHandle log_handle;         /* set by the caller after log_start */
+    InterfileNode *tree;          /* the header read last: what a header printer walks */
+    VelmorInterfileState *state;  /* library's: name, version, key definitions */
+} IAppData;
+
+VELMOR_EXPORT int16_t init_IAppData(IAppData *iapp, const char *name, const char *version,
+                                    void *reserved);
+VELMOR_EXPORT void done_IAppData(IAppData *iapp);
+/* Loads the key definitions from "interfile.def" in the definition directory. */
+VELMOR_EXPORT int16_t InitINTERFILEdef(IAppData *iapp);
+VELMOR_EXPORT void DoneINTERFILEdef(IAppData *iapp);
+/* Reads the header at path into a new tree (released with doneinterfile). */
+VELMOR_EXPORT int16_t readinterfileheader(IAppData *iapp, InterfileNode **tree, const char *path);
+/* Checks the study the tree describes: its image layout and its data file. */
+VELMOR_EXPORT int16_t checkinterfileheader(InterfileNode *tree);
+/* Fills an empty object with the NM image the header and its data file make. */
+VELMOR_EXPORT int16_t QUENBY_compile(AppData *app, DicomObject *object, InterfileNode *tree);
+VELMOR_EXPORT void doneinterfile(InterfileNode **tree);
+/* The text of a defined key (index from 1), owned by the library; null for
+ * another index. */
+VELMOR_EXPORT const char *getinterkey(IAppData *iapp, uint16_t key);
+/* The image data file of a checked tree, as found beside its header; null
+ * before checkinterfileheader succeeded. The text is the tree's. */
+VELMOR_EXPORT const char *interfile_data_file(const InterfileNode *tree);
+/* Why the last failed Interfile call on the record or a tree read through it
+ * failed ("" when none did): the file and what was wrong, the key named as
+ * the header spells it. The text is the library's until the next such call. */
+VELMOR_EXPORT const char *interfile_error(const IAppData *iapp);
+
+/* ------------------------------------------------------------------------ */
 /* Paths and byte order                                                      */
 /* ------------------------------------------------------------------------ */
 /* The directory part of a path; the text is the library's until the next call.

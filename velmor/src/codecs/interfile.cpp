@@ -7,9 +7,16 @@
 // its frames from GetDecodedFrame in host order, and the writer turns them
 // into native pixel data of any of the three uncompressed syntaxes. (Data
 // already in a native byte order can simply be described with code 1 or 2.)
+//
+// The flag of a frame's piece may name wider samples (INTERFILE_SAMPLES_*):
+// 32-bit integers, floats or doubles in either byte order. They become the
+// frame's 16-bit samples, signed as its pixel representation says, and only
+// when each is a whole number within 16 bits: a frame holding another value
+// fails rather than change a pixel.
 #include <cstring>
 
 #include "codec_registry.h"
+#include "interfile_samples.h"
 #include "kernel_state.h"
 #include "pixel_source.h"
 
@@ -17,11 +24,30 @@ using namespace velmor;
 
 namespace {
 
+// The sample flag of frame n: that of its first piece.
+int sample_flag(const PixelDataDescriptor *d, uint16_t n) {
+    for (uint16_t i = 0; i < d->pieces; ++i)
+        if (d->piece[i].frame == n) return d->piece[i].flag;
+    return INTERFILE_SAMPLES_FRAME_WIDTH;
+}
+
 int16_t interfile_decode(KernelPrivate *handle, FrameBuffer *frame) {
     if (!handle || !handle->descriptor || !frame) return 1;
     const PixelDataDescriptor *d = handle->descriptor;
     FrameBuffer *raw = nullptr;
-    if (GetCodedFrame(handle, &raw, uint16_t(frame->frame_number)) != 0) return 2;
+    const uint16_t n = uint16_t(frame->frame_number);
+    if (GetCodedFrame(handle, &raw, n) != 0) return 2;
+    const int flag = sample_flag(d, n);
+    if (flag != INTERFILE_SAMPLES_FRAME_WIDTH) {
+        const size_t width = wide_sample_width(flag);
+        const size_t samples = frame->length / 2;
+        if (width == 0 || d->image.bits_allocated != 16 || raw->length != samples * width) return 3;
+        if (!narrow_samples(raw->buffer + raw->offset, samples, flag, d->image.pixel_representation == 1,
+                            reinterpret_cast<uint16_t *>(frame->buffer)))
+            return 4;
+        frame->offset = 0;
+        return 0;
+    }
     if (raw->length != frame->length) return 3;  // a frame's bytes are exactly one frame
     std::memcpy(frame->buffer, raw->buffer + raw->offset, frame->length);
     frame->offset = 0;
