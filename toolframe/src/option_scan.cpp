@@ -62,6 +62,7 @@ int16_t parseCommandLine(int argc, char **argv, const ToolHooks &hooks) {
             break;
         }
     }
+    if (hooks.after_options) hooks.after_options(state);
     if (!required_names_present(state)) ++errors;
     if (state.scanner.optind < argc) ++errors;  // a word that is not an option
     if (errors == 0) return 0;

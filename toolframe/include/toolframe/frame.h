@@ -50,6 +50,10 @@ struct ToolHooks {
     // A letter of the tool's option string that the frame does not handle;
     // returns the number of errors it found (0 or 1).
     int (*own_option)(ToolState &state, int letter) = nullptr;
+    // After the option loop, before the required names are checked: a choice
+    // the tool cannot serve ends the run here, whatever else is missing
+    // (quenby's "-doc").
+    void (*after_options)(ToolState &state) = nullptr;
     // After init_AppData (quenby sets up its Interfile record here).
     void (*after_init)(ToolState &state) = nullptr;
     // After log_start stored the handle in the AppData.
