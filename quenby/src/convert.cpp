@@ -52,7 +52,7 @@ void registerCodecLibraries(AppData *app) {
 int16_t convertInterfileToDicom(toolframe::ToolState &state) {
     AppData *app = &state.app;
     IAppData &iapp = interfile_record();
-    if (InitTagDef(app, 0) != 0) stop(state, "Error while parsing DICOM Tag definition files.", "");
+    if (InitTagDef(app, 0) != 0) toolframe::abort_with_reason(app, "Error while parsing DICOM Tag definition files.");
     if (InitINTERFILEdef(&iapp) != 0) stop(state, "Error while parsing INTERFILE definition file.", interfile_reason());
 
     InterfileNode *tree = nullptr;
@@ -68,13 +68,13 @@ int16_t convertInterfileToDicom(toolframe::ToolState &state) {
     io.copy_pixel_data = state.copy_pixel_data;
     if (DO_openObject(&io) != 0) stop(state, "Error while creating DICOM object.", "");
     if (QUENBY_compile(app, io.object, tree) != 0)
-        stop(state, "Error while translating INTERFILE to DICOM.", interfile_reason());
+        toolframe::abort_with_reason(app, "Error while translating INTERFILE to DICOM.");
     registerCodecLibraries(app);
 
     const std::string clash = output_clash(state, tree);
     if (!clash.empty()) stop(state, "Error while storing DICOM object.", clash);
     if (DO_copyObjectToFile(app, &io, state.output_name->c_str()) != 0)
-        stop(state, "Error while storing DICOM object.", "");
+        toolframe::abort_with_reason(app, "Error while storing DICOM object.");
 
     DO_closeObject(&io);
     doneinterfile(&tree);

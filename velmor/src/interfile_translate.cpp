@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app_state.h"
 #include "interfile_header.h"
 #include "interfile_object.h"
 #include "interfile_samples.h"
@@ -398,20 +399,18 @@ extern "C" int16_t QUENBY_compile(AppData *app, DicomObject *object, InterfileNo
     if (!app || !object || !object->root || !header) return 1;
     try {
         header->link->error.clear();
+        set_last_error(app, "");
         std::string error;
-        if (!header->study) {
-            header->study = describe_study(*header, &error);
-            if (!header->study) {
-                interfile_failure(*header, error);
-                return 1;
-            }
+        if (!header->study) header->study = describe_study(*header, &error);
+        if (header->study) {
+            Translator translator(app, object, *header, *header->study);
+            if (translator.run(&error)) return 0;
+            error = header->path + ": " + (error.empty() ? "an element could not be added" : error);
         }
-        Translator translator(app, object, *header, *header->study);
-        if (!translator.run(&error)) {
-            interfile_failure(*header, header->path + ": " + (error.empty() ? "an element could not be added" : error));
-            return 1;
-        }
-        return 0;
+        // The record's reason too: callers print it as they print a failed import's.
+        interfile_failure(*header, error);
+        set_last_error(app, error);
+        return 1;
     } catch (const std::bad_alloc &) {
         interfile_failure(*header, header->path + ": out of memory");
         return 1;
