@@ -172,7 +172,7 @@ void new_file(CaseRun &run) {
     ChildSetup setup;
     setup.umask = 027;
     ASSERT_EQ(run.write(target, setup), 0) << run.log_text();
-    EXPECT_TRUE(read_file(run.at(target)) == expected);
+    EXPECT_TRUE(same_output(run.writer, read_file(run.at(target)), expected));
     EXPECT_EQ(mode_of(run.at(target)) & 07777, 0640u) << "the mode the umask leaves";
     run.expect_only(target);
 }
@@ -183,7 +183,7 @@ void replaced_file_keeps_its_mode(CaseRun &run) {
     ASSERT_TRUE(write_file(run.at(target), "old"));
     ASSERT_EQ(::chmod(run.at(target).c_str(), 0600), 0);
     ASSERT_EQ(run.write(target), 0) << run.log_text();
-    EXPECT_TRUE(read_file(run.at(target)) == expected);
+    EXPECT_TRUE(same_output(run.writer, read_file(run.at(target)), expected));
     EXPECT_EQ(mode_of(run.at(target)) & 07777, 0600u);
     run.expect_only(target);
 }
@@ -201,7 +201,7 @@ void link_case(CaseRun &run, bool existing) {
     ASSERT_EQ(::symlink(("real/" + target).c_str(), run.at(target).c_str()), 0);
     ASSERT_EQ(run.write(target), 0) << run.log_text();
     EXPECT_TRUE(S_ISLNK(mode_of(run.at(target)))) << "the link stays a link";
-    EXPECT_TRUE(read_file(run.at("real/" + target)) == expected);
+    EXPECT_TRUE(same_output(run.writer, read_file(run.at("real/" + target)), expected));
     if (existing) {
         EXPECT_EQ(mode_of(run.at("real/" + target)) & 07777, 0600u);
     }
@@ -223,7 +223,7 @@ void link_to_the_input(CaseRun &run) {
     EXPECT_TRUE(S_ISLNK(mode_of(run.at(target))));
     if (run.writer.writes_over_its_input) {
         EXPECT_EQ(status, 0) << run.log_text();
-        EXPECT_TRUE(read_file(run.input) == expected);
+        EXPECT_TRUE(same_output(run.writer, read_file(run.input), expected));
     } else {
         EXPECT_NE(status, 0);
         EXPECT_TRUE(read_file(run.input) == original);
@@ -254,7 +254,7 @@ void pipe(CaseRun &run) {
     ASSERT_TRUE(pipe_end.ok());
     ASSERT_EQ(run.write(target), 0) << run.log_text();
     const std::string bytes = pipe_end.received();
-    EXPECT_TRUE(bytes == expected) << bytes.size() << " bytes through the pipe";
+    EXPECT_TRUE(same_output(run.writer, bytes, expected)) << bytes.size() << " bytes through the pipe";
     EXPECT_TRUE(S_ISFIFO(mode_of(run.at(target))));
     run.expect_only(target);
 }
@@ -311,7 +311,7 @@ void longest_name(CaseRun &run) {
     ASSERT_FALSE(expected.empty()) << run.log_text();
     ASSERT_TRUE(write_file(run.at(target), "old"));
     ASSERT_EQ(run.write(target), 0) << run.log_text();
-    EXPECT_TRUE(read_file(run.at(target)) == expected);
+    EXPECT_TRUE(same_output(run.writer, read_file(run.at(target)), expected));
     run.expect_only(target);
 }
 
@@ -340,7 +340,7 @@ void temporary_name_taken(CaseRun &run, const std::string &holder) {
                                               : ::symlink("victim", run.at(taken).c_str()) == 0;
     ASSERT_TRUE(made) << holder;
     ASSERT_EQ(run.write(target), 0) << run.log_text();
-    EXPECT_TRUE(read_file(run.at(target)) == expected);
+    EXPECT_TRUE(same_output(run.writer, read_file(run.at(target)), expected));
     EXPECT_EQ(read_file(run.at("victim")), "victim");
     const mode_t kind = mode_of(run.at(taken));
     EXPECT_TRUE(holder == "file"        ? S_ISREG(kind) && read_file(run.at(taken)) == "unrelated"

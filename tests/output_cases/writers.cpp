@@ -2,10 +2,10 @@
 // function that writes an output at a given name from an input made by one
 // of the input makers below (or its own), e.g. for a program:
 //
-//   int write_with_quenby(const std::string &input, const std::string &target) {
-//       return exec_program(QUENBY_PROGRAM, {"-i" + input, "-o" + target});
+//   int write_with_mytool(const std::string &input, const std::string &target) {
+//       return exec_program(MYTOOL_PROGRAM, {"-i" + input, "-o" + target});
 //   }
-//   {"quenby", make_nm_study, write_with_quenby, plain_name, no_companions, false, true},
+//   {"mytool", make_nm_study, write_with_mytool, plain_name, no_companions, false, true, nullptr},
 //
 // and its program's path as a compile definition in CMakeLists.txt. Every
 // case of output_cases_test.cpp then runs against it.
@@ -90,6 +90,23 @@ std::string make_acr_nema_file(const std::string &directory) {
     return !bytes.empty() && velmor_testing::write_file(path, bytes) ? path : std::string();
 }
 
+// A static Interfile study of two 16x16 images: the header "input.h33" and
+// its image data "input.i33" beside it.
+std::string make_interfile_study(const std::string &directory) {
+    const std::string header =
+        "!INTERFILE :=\n!name of data file := input.i33\n!type of data := Static\n"
+        "!total number of images := 2\nimagedata byte order := BIGENDIAN\n!STATIC STUDY (General) :=\n"
+        "number of images/energy window := 2\n!matrix size [1] := 16\n!matrix size [2] := 16\n"
+        "!number format := unsigned integer\n!number of bytes per pixel := 2\n"
+        "image duration (sec) := 10\n!END OF INTERFILE :=\n";
+    std::string data;
+    for (unsigned i = 0; i < 2 * 16 * 16; ++i) data += {char((i * 37) >> 8), char(i * 37)};
+    const std::string path = directory + "/input.h33";
+    return velmor_testing::write_file(directory + "/input.i33", data) && velmor_testing::write_file(path, header)
+               ? path
+               : std::string();
+}
+
 int write_with_core(const std::string &input, const std::string &target) {
     AppData app{};
     init_AppData(&app, "output_cases", "1.0", nullptr);
@@ -161,12 +178,32 @@ int write_with_acr_nema_save(const std::string &input, const std::string &target
     return status;
 }
 
+int write_with_quenby(const std::string &input, const std::string &target) {
+    ::setenv("VELMOR_DEF_PATH", velmor_testing::definition_dir().c_str(), 1);
+    return exec_program(QUENBY_PROGRAM, {"-i" + input, "-o" + target});
+}
+
+// Every quenby run makes fresh UIDs, so two outputs differ there (and in
+// the lengths around them); they hold the same DICOM file otherwise, and
+// the same pixel data at their end.
+bool same_quenby_output(const std::string &a, const std::string &b) {
+    const size_t pixel_bytes = 2 * 16 * 16 * 2;
+    auto dicom = [&](const std::string &bytes) {
+        return bytes.size() > 132 + pixel_bytes && bytes.compare(128, 4, "DICM") == 0;
+    };
+    const size_t difference = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    return dicom(a) && dicom(b) && difference < 32 &&
+           a.compare(a.size() - pixel_bytes, pixel_bytes, b, b.size() - pixel_bytes, pixel_bytes) == 0;
+}
+
 std::string plain_name(const std::string &stem) { return stem; }
 std::string header_name(const std::string &stem) { return stem + ".hdr"; }
 std::string image_name(const std::string &stem) { return stem + ".img"; }
 std::string list_name(const std::string &) { return "files.lst"; }
 
 std::vector<std::string> no_companions(const std::string &) { return {}; }
+// quenby's input has a second file, its image data, that stays beside it.
+std::vector<std::string> interfile_data(const std::string &) { return {"input.i33"}; }
 std::vector<std::string> tarvik_companions(const std::string &target) {
     const std::string stem = target.substr(0, target.size() - 4);
     return {stem + ".hdr", stem + ".img"};
@@ -179,16 +216,22 @@ std::vector<std::string> list_companions(const std::string &) { return {"0000000
 const std::vector<Writer> &writers() {
     static const std::vector<Writer> table = {
         // name, input, write, output name, other outputs, writes over its input, refusal fails
-        {"core_writer", make_nm_study, write_with_core, plain_name, no_companions, true, true},
-        {"tarvik_header", make_nm_study, write_with_tarvik, header_name, tarvik_companions, false, true},
-        {"tarvik_image", make_nm_study, write_with_tarvik, image_name, tarvik_companions, false, true},
-        {"lorvat_listing", make_nm_study, write_with_lorvat, plain_name, no_companions, false, false},
-        {"sivrek_picture", make_nm_study, write_with_sivrek, plain_name, no_companions, false, true},
-        {"sivrek_list", make_nm_study, write_sivrek_list, list_name, list_companions, false, true},
+        {"core_writer", make_nm_study, write_with_core, plain_name, no_companions, true, true, nullptr},
+        {"tarvik_header", make_nm_study, write_with_tarvik, header_name, tarvik_companions, false, true, nullptr},
+        {"tarvik_image", make_nm_study, write_with_tarvik, image_name, tarvik_companions, false, true, nullptr},
+        {"quenby", make_interfile_study, write_with_quenby, plain_name, interfile_data, false, true,
+         same_quenby_output},
+        {"lorvat_listing", make_nm_study, write_with_lorvat, plain_name, no_companions, false, false, nullptr},
+        {"sivrek_picture", make_nm_study, write_with_sivrek, plain_name, no_companions, false, true, nullptr},
+        {"sivrek_list", make_nm_study, write_sivrek_list, list_name, list_companions, false, true, nullptr},
         {"acr_nema_save", make_acr_nema_file, write_with_acr_nema_save, plain_name, no_companions, true,
-         true},
+         true, nullptr},
     };
     return table;
+}
+
+bool same_output(const Writer &writer, const std::string &a, const std::string &b) {
+    return writer.same_output ? writer.same_output(a, b) : a == b;
 }
 
 }  // namespace output_cases

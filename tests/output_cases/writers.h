@@ -25,7 +25,13 @@ struct Writer {
     // A refused output ends the run with a non-zero status (lorvat instead
     // lists to the standard output stream, as its command line promises).
     bool refusal_fails;
+    // Whether two outputs of the same input are the same output; null: the
+    // same bytes (a tool that gives every run fresh UIDs compares the rest).
+    bool (*same_output)(const std::string &a, const std::string &b);
 };
+
+// Two outputs are the same output of a writer.
+bool same_output(const Writer &writer, const std::string &a, const std::string &b);
 
 // Every writer the cases run against.
 const std::vector<Writer> &writers();
