@@ -1,9 +1,17 @@
 #include "grey_image.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace fenlow {
 namespace {
+
+bool host_is_little_endian() {
+    const uint16_t one = 1;
+    uint8_t first = 0;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
 
 // Reads the header's numbers: white space and '#' comments to the line end
 // separate them.
@@ -103,6 +111,9 @@ std::vector<uint8_t> pgm_bytes(const GreyImage &image) {
     uint8_t *out = bytes.data() + start;
     if (width == 1) {
         for (size_t i = 0; i < image.samples.size(); ++i) out[i] = uint8_t(image.samples[i]);
+    } else if (host_is_little_endian()) {
+        // The samples already lie in memory as the file holds them.
+        std::memcpy(out, image.samples.data(), image.samples.size() * 2);
     } else {
         for (size_t i = 0; i < image.samples.size(); ++i) {
             out[2 * i] = uint8_t(image.samples[i]);

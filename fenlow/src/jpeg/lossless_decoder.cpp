@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
+#include "bit_reader.h"
 #include "huffman.h"
 #include "jpeg_markers.h"
 
@@ -15,46 +17,80 @@ std::string hex(uint32_t value) {
     return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
 }
 
-// Bits of one entropy-coded segment (stuffing already removed), most
-// significant first. Bits wanted past the end read as zeros and are counted,
-// so the caller can tell a sample the data cannot give.
-class BitReader {
-public:
-    explicit BitReader(const std::vector<uint8_t> &bytes)
-        : next_(bytes.data()), end_(bytes.data() + bytes.size()), available_(uint64_t(bytes.size()) * 8) {}
+// How the prediction of a sample is made from its reconstructed neighbours:
+// a to the left, b above, c above left (predictors 1 to 7).
+template <int Predictor>
+inline int32_t predict(int32_t a, int32_t b, int32_t c) {
+    switch (Predictor) {
+    case 1: return a;
+    case 2: return b;
+    case 3: return c;
+    case 4: return a + b - c;
+    case 5: return a + ((b - c) >> 1);
+    case 6: return b + ((a - c) >> 1);
+    default: return (a + b) >> 1;
+    }
+}
 
-    uint32_t peek16() {
-        if (held_ < 16) fill();
-        return uint32_t(accumulator_ >> 48);
-    }
-    void skip(int count) {
-        accumulator_ <<= count;
-        held_ -= count;
-        consumed_ += uint64_t(count);
-    }
-    uint32_t take(int count) {
-        if (held_ < count) fill();
-        const uint32_t value = uint32_t(accumulator_ >> (64 - count));
-        skip(count);
-        return value;
-    }
-    bool overran() const { return consumed_ > available_; }
+// Why decoding stopped before the end of a run of samples.
+enum class SampleFault { kNone, kNoCode, kDataEnd };
 
-private:
-    void fill() {
-        while (held_ <= 56) {
-            const uint64_t byte = next_ < end_ ? *next_++ : 0;
-            accumulator_ |= byte << (56 - held_);
-            held_ += 8;
-        }
+// The difference of the next sample: a Huffman-coded category and as many
+// extra bits. False with *fault set when no code matches or the data end.
+__attribute__((always_inline)) inline bool next_difference(BitReader &bits, const HuffmanDecoder &huffman, int32_t *difference,
+                                                            SampleFault *fault) {
+    bits.ensure32();
+    int symbol = 0, length = 0;
+    huffman.decode(bits.peek16(), &symbol, &length);
+    if (length == 0) {
+        *fault = SampleFault::kNoCode;
+        return false;
     }
-    const uint8_t *next_;
-    const uint8_t *end_;
-    uint64_t accumulator_ = 0;
-    int held_ = 0;
-    uint64_t consumed_ = 0;
-    uint64_t available_;
-};
+    bits.skip(length);
+    if (symbol == 16) {
+        *difference = 32768;
+    } else if (symbol > 0) {
+        const int32_t value = int32_t(bits.peek(symbol));
+        bits.skip(symbol);
+        *difference = value < (1 << (symbol - 1)) ? value - (1 << symbol) + 1 : value;
+    } else {
+        *difference = 0;
+    }
+    if (bits.overran()) {
+        *fault = SampleFault::kDataEnd;
+        return false;
+    }
+    return true;
+}
+
+// Decodes the samples from..to-1 of a row, each predicted from its
+// neighbours in the current and previous rows. Returns the column it stopped
+// at: to, or the column of the sample that could not be decoded.
+template <int Predictor>
+uint32_t decode_run(BitReader &bits, const HuffmanDecoder &huffman, int32_t *current, const int32_t *previous,
+                    uint32_t from, uint32_t to, SampleFault *fault) {
+    for (uint32_t x = from; x < to; ++x) {
+        int32_t difference;
+        if (!next_difference(bits, huffman, &difference, fault)) return x;
+        const int32_t b = Predictor == 1 ? 0 : previous[x];
+        const int32_t c = Predictor == 1 ? 0 : previous[x - 1];
+        current[x] = (predict<Predictor>(current[x - 1], b, c) + difference) & 0xFFFF;
+    }
+    return to;
+}
+
+uint32_t decode_run(int predictor, BitReader &bits, const HuffmanDecoder &huffman, int32_t *current,
+                    const int32_t *previous, uint32_t from, uint32_t to, SampleFault *fault) {
+    switch (predictor) {
+    case 1: return decode_run<1>(bits, huffman, current, previous, from, to, fault);
+    case 2: return decode_run<2>(bits, huffman, current, previous, from, to, fault);
+    case 3: return decode_run<3>(bits, huffman, current, previous, from, to, fault);
+    case 4: return decode_run<4>(bits, huffman, current, previous, from, to, fault);
+    case 5: return decode_run<5>(bits, huffman, current, previous, from, to, fault);
+    case 6: return decode_run<6>(bits, huffman, current, previous, from, to, fault);
+    default: return decode_run<7>(bits, huffman, current, previous, from, to, fault);
+    }
+}
 
 struct Frame {
     int precision = 0;
@@ -88,6 +124,11 @@ private:
     bool read_scan(size_t length);
     int marker_after_segment(std::vector<uint8_t> *segment);
     bool decode_scan(const Scan &scan);
+    bool sample_fault(SampleFault fault, uint64_t index, uint64_t total) {
+        if (fault == SampleFault::kNoCode)
+            return fail("no Huffman code matches the data at sample " + std::to_string(index + 1));
+        return fail("the coded data end at sample " + std::to_string(index + 1) + " of " + std::to_string(total));
+    }
 
     const std::vector<uint8_t> &bytes_;
     GreyImage *image_;
@@ -194,23 +235,24 @@ int Decoder::marker_after_segment(std::vector<uint8_t> *segment) {
     segment->clear();
     const size_t size = bytes_.size();
     segment->reserve(size - at_);
+    const uint8_t *data = bytes_.data();
     while (at_ < size) {
-        const uint8_t byte = bytes_[at_];
-        if (byte != 0xFF) {
-            segment->push_back(byte);
-            ++at_;
-            continue;
-        }
+        // Coded bytes up to the next 0xFF go over whole.
+        const auto *mark = static_cast<const uint8_t *>(std::memchr(data + at_, 0xFF, size - at_));
+        const size_t stop = mark ? size_t(mark - data) : size;
+        segment->insert(segment->end(), data + at_, data + stop);
+        at_ = stop;
+        if (at_ >= size) break;
         size_t next = at_ + 1;
-        if (next < size && bytes_[next] == 0x00) {
+        if (next < size && data[next] == 0x00) {
             segment->push_back(0xFF);
             at_ += 2;
             continue;
         }
-        while (next < size && bytes_[next] == 0xFF) ++next;
+        while (next < size && data[next] == 0xFF) ++next;
         if (next >= size) break;
         at_ = next - 1;
-        return bytes_[next];
+        return data[next];
     }
     at_ = size;
     return -1;
@@ -240,64 +282,45 @@ bool Decoder::decode_scan(const Scan &scan) {
 
     std::vector<uint8_t> segment;
     int marker = marker_after_segment(&segment);
-    BitReader bits(segment);
+    BitReader bits(segment.data(), segment.data() + segment.size());
     const uint64_t interval = restart_interval_ ? restart_interval_ : total;
     uint64_t left_in_interval = interval;
     int expected_restart = 0;
-    bool restart_row = true;      // this row started an interval: it is predicted as a first row
-    uint32_t restart_column = 0;  // where in the row the interval started
+    bool restart_row = true;  // this row started an interval: it is predicted as a first row
 
-    uint64_t index = 0;
-    for (uint32_t y = 0; y < frame.rows; ++y) {
+    uint64_t row_start = 0;  // index of the row's first sample
+    for (uint32_t y = 0; y < frame.rows; ++y, row_start += columns) {
         if (y > 0) restart_row = false;
-        for (uint32_t x = 0; x < columns; ++x, ++index) {
+        uint32_t x = 0;
+        while (x < columns) {
             if (left_in_interval == 0) {
                 if (marker != kRST0 + expected_restart)
                     return fail("restart marker " + std::to_string(expected_restart) + " missing before sample " +
-                                std::to_string(index + 1));
+                                std::to_string(row_start + x + 1));
                 at_ += 2;
                 expected_restart = (expected_restart + 1) & 7;
                 marker = marker_after_segment(&segment);
-                bits = BitReader(segment);
+                bits = BitReader(segment.data(), segment.data() + segment.size());
                 left_in_interval = interval;
                 restart_row = true;
-                restart_column = x;
             }
-            --left_in_interval;
-
-            int32_t prediction;
-            if (restart_row) {
-                prediction = x == restart_column ? initial : current[x - 1];
-            } else if (x == 0) {
-                prediction = previous[0];
-            } else {
-                const int32_t a = current[x - 1], b = previous[x], c = previous[x - 1];
-                switch (scan.predictor) {
-                case 1: prediction = a; break;
-                case 2: prediction = b; break;
-                case 3: prediction = c; break;
-                case 4: prediction = a + b - c; break;
-                case 5: prediction = a + ((b - c) >> 1); break;
-                case 6: prediction = b + ((a - c) >> 1); break;
-                default: prediction = (a + b) >> 1; break;
-                }
-            }
-
-            int symbol = 0, length = 0;
-            huffman.decode(bits.peek16(), &symbol, &length);
-            if (length == 0) return fail("no Huffman code matches the data at sample " + std::to_string(index + 1));
-            bits.skip(length);
+            // The samples up to the row's end or the next restart, whichever
+            // comes first. A run starts where an interval starts (predicted
+            // from the initial value) or at the start of a row that continues
+            // an interval (predicted from the sample above).
+            const uint32_t end = uint32_t(std::min<uint64_t>(columns, x + left_in_interval));
+            SampleFault fault = SampleFault::kNone;
             int32_t difference = 0;
-            if (symbol == 16) {
-                difference = 32768;
-            } else if (symbol > 0) {
-                const int32_t value = int32_t(bits.take(symbol));
-                difference = value < (1 << (symbol - 1)) ? value - (1 << symbol) + 1 : value;
-            }
-            if (bits.overran())
-                return fail("the coded data end at sample " + std::to_string(index + 1) + " of " +
-                            std::to_string(total));
-            current[x] = (prediction + difference) & 0xFFFF;
+            if (!next_difference(bits, huffman, &difference, &fault)) return sample_fault(fault, row_start + x, total);
+            current[x] = ((restart_row ? initial : previous[0]) + difference) & 0xFFFF;
+            // Rows that start an interval are predicted from the left only.
+            const uint32_t stop = restart_row
+                                      ? decode_run<1>(bits, huffman, current.data(), previous.data(), x + 1, end, &fault)
+                                      : decode_run(scan.predictor, bits, huffman, current.data(), previous.data(),
+                                                   x + 1, end, &fault);
+            if (stop != end) return sample_fault(fault, row_start + stop, total);
+            left_in_interval -= end - x;
+            x = end;
         }
         const size_t start = image_->samples.size();
         image_->samples.resize(start + columns);
