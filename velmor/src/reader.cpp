@@ -65,6 +65,7 @@ using NodePtr = std::unique_ptr<ElementNode, NodeDeleter>;
 // Appends a node to a level whose last child is *last: levels can hold
 // very many elements, so the level is never walked to find its end.
 void link_child(ElementNode *parent, ElementNode **last, ElementNode *node) {
+    forget_index(parent);
     node->parent = parent;
     node->next = nullptr;
     if (*last) (*last)->next = node;
@@ -375,6 +376,7 @@ bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t leng
         free_subtree(child);
         child = next;
     }
+    forget_index(node);
     node->child = nullptr;
     node->flags &= ~uint32_t(NODE_UNDEFINED_LENGTH);
     pixels_.resize(pixels_before);

@@ -3,10 +3,61 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 #include <vector>
 #include <algorithm>
 
 namespace velmor {
+
+namespace {
+
+// Levels up to this many nodes are walked; a lookup that walks past them
+// builds the level's index.
+constexpr int WALKED_WIDTH = 32;
+
+// The index of one level: the first child of each tag, and the items in order.
+struct LevelIndex {
+    std::unordered_map<uint32_t, ElementNode *> first_of_tag;
+    std::vector<ElementNode *> items;
+};
+
+// Indexes by level node, for every object of the process (the library is
+// single-threaded). A node carries NODE_INDEXED while it has an entry, so a
+// level without one costs no lookup here. Never destroyed: objects may be
+// freed while the process ends.
+std::unordered_map<const ElementNode *, LevelIndex> &level_indexes() {
+    static auto *indexes = new std::unordered_map<const ElementNode *, LevelIndex>();
+    return *indexes;
+}
+
+// The level's index, built when missing; null when memory runs out (the
+// caller walks the level instead).
+const LevelIndex *index_of(const ElementNode *level) {
+    try {
+        auto &indexes = level_indexes();
+        if (level->flags & NODE_INDEXED) return &indexes.at(level);
+        LevelIndex index;
+        for (ElementNode *node = level->child; node; node = node->next) {
+            index.first_of_tag.emplace(tag_key(node), node);
+            if (is_item(node)) index.items.push_back(node);
+        }
+        LevelIndex &stored = indexes[level];
+        stored = std::move(index);
+        const_cast<ElementNode *>(level)->flags |= NODE_INDEXED;
+        return &stored;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void forget_index(const ElementNode *level) {
+    if (!level || !(level->flags & NODE_INDEXED)) return;
+    level_indexes().erase(level);
+    const_cast<ElementNode *>(level)->flags &= ~uint32_t(NODE_INDEXED);
+}
 
 ElementNode *new_node(uint16_t group, uint16_t element) {
     auto *node = static_cast<ElementNode *>(std::calloc(1, sizeof(ElementNode)));
@@ -33,6 +84,7 @@ void free_value(ElementNode *node) {
 
 void free_subtree(ElementNode *node) {
     if (!node) return;
+    forget_index(node);
     // Walk children iteratively along siblings; recursion only follows depth.
     ElementNode *child = node->child;
     while (child) {
@@ -57,6 +109,7 @@ bool set_value_copy(ElementNode *node, const void *bytes, uint32_t length) {
 }
 
 void append_child(ElementNode *parent, ElementNode *child) {
+    forget_index(parent);
     child->parent = parent;
     child->next = nullptr;
     if (!parent->child) {
@@ -69,6 +122,7 @@ void append_child(ElementNode *parent, ElementNode *child) {
 }
 
 void insert_sorted(ElementNode *parent, ElementNode *node) {
+    forget_index(parent);
     node->parent = parent;
     const uint32_t key = tag_key(node);
     ElementNode **link = &parent->child;
@@ -92,6 +146,7 @@ void insert_sorted(ElementNode *parent, ElementNode *node) {
 }
 
 void unlink_child(ElementNode *parent, ElementNode *child) {
+    forget_index(parent);
     for (ElementNode **link = &parent->child; *link; link = &(*link)->next) {
         if (*link == child) {
             *link = child->next;
@@ -103,20 +158,43 @@ void unlink_child(ElementNode *parent, ElementNode *child) {
 }
 
 ElementNode *find_child(const ElementNode *parent, uint16_t group, uint16_t element) {
-    for (ElementNode *node = parent ? parent->child : nullptr; node; node = node->next)
-        if (node->group == group && node->element == element) return node;
+    if (!parent) return nullptr;
+    const uint32_t key = tag_key(group, element);
+    if (!(parent->flags & NODE_INDEXED)) {
+        int walked = 0;
+        ElementNode *node = parent->child;
+        for (; node && walked < WALKED_WIDTH; node = node->next, ++walked)
+            if (tag_key(node) == key) return node;
+        if (!node) return nullptr;
+    }
+    if (const LevelIndex *index = index_of(parent)) {
+        auto found = index->first_of_tag.find(key);
+        return found == index->first_of_tag.end() ? nullptr : found->second;
+    }
+    for (ElementNode *node = parent->child; node; node = node->next)
+        if (tag_key(node) == key) return node;
     return nullptr;
 }
 
 ElementNode *nth_item(const ElementNode *sequence, int n) {
+    if (!sequence || n < 1) return nullptr;
+    if (n <= WALKED_WIDTH && !(sequence->flags & NODE_INDEXED)) {
+        int count = 0;
+        for (ElementNode *node = sequence->child; node; node = node->next)
+            if (is_item(node) && ++count == n) return node;
+        return nullptr;
+    }
+    if (const LevelIndex *index = index_of(sequence))
+        return size_t(n) <= index->items.size() ? index->items[size_t(n) - 1] : nullptr;
     int count = 0;
-    for (ElementNode *node = sequence ? sequence->child : nullptr; node; node = node->next)
+    for (ElementNode *node = sequence->child; node; node = node->next)
         if (is_item(node) && ++count == n) return node;
     return nullptr;
 }
 
 void sort_tree(ElementNode *root) {
     if (!root) return;
+    forget_index(root);
     std::vector<ElementNode *> level;
     for (ElementNode *node = root->child; node; node = node->next) level.push_back(node);
     // Items of a sequence all share one tag, so a stable sort keeps their order.

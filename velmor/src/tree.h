@@ -16,6 +16,7 @@ enum NodeFlags : uint32_t {
     NODE_PIXEL_DESCRIPTOR = 1u << 0,  // value is a PixelDataDescriptor
     NODE_UNDEFINED_LENGTH = 1u << 1,  // sequence or item read with undefined length
     NODE_ROOT = 1u << 2,
+    NODE_INDEXED = 1u << 3,  // its children have an index (find_child, nth_item)
 };
 
 inline uint32_t tag_key(uint16_t group, uint16_t element) {
@@ -54,10 +55,17 @@ void append_child(ElementNode *parent, ElementNode *child);
 void insert_sorted(ElementNode *parent, ElementNode *node);
 // Unlinks a child from its parent (the node itself is not freed).
 void unlink_child(ElementNode *parent, ElementNode *child);
-// The first child of `parent` with the tag, or null.
+// The first child of `parent` with the tag, or null. A wide level gets an
+// index of its children on the first lookup that walks past its first few
+// nodes, so a level of hundreds of thousands of elements read once per energy
+// window is not walked each time; every change of the level's children
+// through this file drops the index (forget_index).
 ElementNode *find_child(const ElementNode *parent, uint16_t group, uint16_t element);
-// The n-th item (from 1) of a sequence node, or null.
+// The n-th item (from 1) of a sequence node, or null; indexed like find_child.
 ElementNode *nth_item(const ElementNode *sequence, int n);
+// Drops the index of a level whose children change. Code that links or
+// unlinks children itself (the reader) calls it.
+void forget_index(const ElementNode *level);
 
 // Sorts every level of the tree below `root` by tag (stable: equal tags keep
 // their order). Items stay in their order.
