@@ -112,34 +112,6 @@ void append_pixel_columns(const ListingContext &context, LineWriter &line,
     }
 }
 
-// The value text of an element, with the level's Pixel Representation found
-// through the context's memo: the library looks for it among the children of
-// the node's parent, so it is handed a copy of the node whose parent holds
-// just that element.
-void append_value_text(const ListingContext &context, const ElementNode *node, char *line,
-                       std::size_t size) {
-    // Items have no value text; nothing to look up for them.
-    if (!node->parent || node->group == 0xFFFE) {
-        print_element_value(context.app, node, line, size);
-        return;
-    }
-    auto found = context.sign_elements.find(node->parent);
-    if (found == context.sign_elements.end()) {
-        const ElementNode *representation = nullptr;
-        for (const ElementNode *sibling = node->parent->child; sibling; sibling = sibling->next)
-            if (sibling->group == 0x0028 && sibling->element == 0x0103) {
-                representation = sibling;
-                break;
-            }
-        found = context.sign_elements.emplace(node->parent, representation).first;
-    }
-    ElementNode level{};
-    level.child = const_cast<ElementNode *>(found->second);
-    ElementNode copy = *node;
-    copy.parent = &level;
-    print_element_value(context.app, &copy, line, size);
-}
-
 }  // namespace
 
 void formatElementLine(const ListingContext &context, const ElementNode *node, char *line,
@@ -169,7 +141,10 @@ void formatElementLine(const ListingContext &context, const ElementNode *node, c
                              *static_cast<const PixelDataDescriptor *>(node->value));
     } else {
         if (field_on(context.switches, FIELD_VALUE_LENGTH)) append_length(writer, node->length);
-        if (field_on(context.switches, FIELD_VALUE)) append_value_text(context, node, line, size);
+        // The core finds the level's Pixel Representation, which signs "US or
+        // SS" values, through its index of the level.
+        if (field_on(context.switches, FIELD_VALUE))
+            print_element_value(context.app, node, line, size);
     }
     writer.append("  ");
 

@@ -96,7 +96,6 @@ int16_t listObject(ListingContext &context, const std::string &switch_text) {
     context.switches = parseFieldSwitches(switch_text);
     context.sequence_depth = 0;
     context.item_depth = 0;
-    context.sign_elements.clear();
 
     std::fprintf(context.out, "DICOM File Meta Information Header (%s)\n",
                  transfer_syntax_name(context.io->meta_ts_read));

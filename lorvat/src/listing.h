@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 
 #include "field_switches.h"
 #include "velmor.h"
@@ -27,11 +26,6 @@ struct ListingContext {
     // One line at a time, kept here rather than on the stack of each level
     // of the walk through nested sequences.
     char line[line_buffer_size] = {};
-    // The Pixel Representation (0028,0103) of each level listed so far (null:
-    // the level has none), which gives "US or SS" values their sign: found
-    // once per level, since a level of many such values would otherwise be
-    // walked once for each of them. Valid for one listing of an unchanged tree.
-    mutable std::unordered_map<const ElementNode *, const ElementNode *> sign_elements;
 };
 
 // The name of a transfer-syntax code as the listing shows it.
