@@ -129,9 +129,7 @@ bool write_interfile_header(FILE *stream, AppData *app, IOObject *io,
                             const NmFrameIndex &index, const std::string &header_name) {
     StaticImages static_images;
     FrameTallies tallies;
-    ElementIndex elements;
-    const KeyContext context{app, io, counts, kind, index, header_name, static_images, tallies,
-                             elements};
+    const KeyContext context{app, io, counts, kind, index, header_name, static_images, tallies};
     HeaderWriter out(stream, context);
 
     out.keys(PREAMBLE_KEYS);

@@ -9,57 +9,14 @@
 #include <algorithm>
 
 #include "nm_object.h"
+#include "velmor_object.h"
 #include "section_keys.h"
 #include "value_text.h"
 
 namespace tarvik {
 
-namespace {
-
-bool is_item(const ElementNode *node) { return node->group == 0xFFFE && node->element == 0xE000; }
-
-}  // namespace
-
-const ElementNode *ElementIndex::child(const ElementNode *level, uint16_t group,
-                                       uint16_t element) {
-    auto found = children_.find(level);
-    if (found == children_.end()) {
-        found = children_.emplace(level, std::unordered_map<uint32_t, const ElementNode *>()).first;
-        for (const ElementNode *node = level->child; node; node = node->next)
-            found->second.emplace((uint32_t(node->group) << 16) | node->element, node);
-    }
-    auto node = found->second.find((uint32_t(group) << 16) | element);
-    return node == found->second.end() ? nullptr : node->second;
-}
-
-const ElementNode *ElementIndex::item(const ElementNode *sequence, uint32_t n) {
-    auto found = items_.find(sequence);
-    if (found == items_.end()) {
-        found = items_.emplace(sequence, std::vector<const ElementNode *>()).first;
-        for (const ElementNode *node = sequence->child; node; node = node->next)
-            if (is_item(node)) found->second.push_back(node);
-    }
-    return n >= 1 && n <= found->second.size() ? found->second[n - 1] : nullptr;
-}
-
-// The walk of the library's DE_search (the top level first; an entered item
-// is the next level; an element found without an item leaves the next step
-// among its siblings), through the index.
 const ElementNode *find_element(const KeyContext &c, ItemPath path) {
-    if (!c.io || !c.io->object || !c.io->object->root) return nullptr;
-    const ElementNode *root = c.io->object->root;
-    const ElementNode *cursor = root;
-    for (const PathStep &step : path) {
-        // The library numbers items with 16 bits; a larger item is no item.
-        if (step.item > uint32_t(INT16_MAX)) return nullptr;
-        const ElementNode *level = cursor == root || is_item(cursor) ? cursor : cursor->parent;
-        if (!level) return nullptr;
-        const ElementNode *node = c.elements.child(level, step.group, step.element);
-        if (!node) return nullptr;
-        cursor = step.item == 0 ? node : c.elements.item(node, step.item);
-        if (!cursor) return nullptr;
-    }
-    return cursor;
+    return search_path(c.app, c.io, path);
 }
 
 namespace {

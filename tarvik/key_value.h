@@ -9,9 +9,9 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "nm_object.h"
 #include "nm_records.h"
 #include "velmor.h"
 
@@ -42,26 +42,10 @@ struct FrameTallies {
     std::map<int, std::map<TallyKey, FrameTally>> by_rule;
 };
 
-// The elements of the levels and the items of the sequences that keys have
-// looked in, indexed on first use: a header asks for the same elements once
-// per energy window and loop block, and a hostile file may put hundreds of
-// thousands of elements on a level, so each lookup must not walk the level.
-class ElementIndex {
-public:
-    // The first element (group, element) among the children of `level`.
-    const ElementNode *child(const ElementNode *level, uint16_t group, uint16_t element);
-    // Item n (from 1) of a sequence.
-    const ElementNode *item(const ElementNode *sequence, uint32_t n);
-
-private:
-    std::unordered_map<const ElementNode *, std::unordered_map<uint32_t, const ElementNode *>>
-        children_;
-    std::unordered_map<const ElementNode *, std::vector<const ElementNode *>> items_;
-};
-
 // Everything a key value function may read. The records are the run's; a
 // key value function changes none of them, only the two caches of frame
-// scans that the writer keeps for one header.
+// scans that the writer keeps for one header. Elements are found through the
+// core library's search (velmor_object.h), as every other step finds them.
 struct KeyContext {
     AppData *app;
     IOObject *io;
@@ -71,7 +55,6 @@ struct KeyContext {
     const std::string &header_name;
     StaticImages &static_images;
     FrameTallies &tallies;
-    ElementIndex &elements;
 };
 
 // A key value function: the value text of one key for energy window i and
@@ -79,17 +62,9 @@ struct KeyContext {
 // may be of any length; the writer makes it one line.
 using KeyValueFn = std::string (*)(const KeyContext &, uint32_t i, uint32_t j);
 
-// One step of an item path: the element (group, element) at the cursor's
-// level, and with item n >= 1 its n-th item entered for the next step.
-struct PathStep {
-    uint16_t group;
-    uint16_t element;
-    uint32_t item = 0;
-};
-using ItemPath = std::initializer_list<PathStep>;
 
 // The element at the end of the path, searched from the top level of the
-// object; null when any step finds nothing.
+// object (search_path); null when any step finds nothing.
 const ElementNode *find_element(const KeyContext &c, ItemPath path);
 
 // Value text number `value_index` (from 1) of the element at the end of the

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,15 @@
 #include "velmor.h"
 
 namespace tarvik {
+
+// One step of an item path: the element (group, element) at the cursor's
+// level, and with item n >= 1 its n-th item entered for the next step.
+struct PathStep {
+    uint16_t group;
+    uint16_t element;
+    uint32_t item = 0;
+};
+using ItemPath = std::initializer_list<PathStep>;
 
 // The value bytes of one element, read in place (not NUL-terminated).
 struct ElementValue {

@@ -1,5 +1,6 @@
 #include "velmor_object.h"
 
+#include <climits>
 #include <cstring>
 
 #include "frame_access.h"
@@ -39,11 +40,21 @@ private:
 
 }  // namespace
 
+const ElementNode *search_path(AppData *app, IOObject *io, ItemPath path) {
+    if (!io || !io->object || !io->object->root) return nullptr;
+    ElementNode *cursor = nullptr;
+    DE_search(app, io->object, &cursor, 0xFFFF, 0xFFFF, 0);
+    for (const PathStep &step : path) {
+        // The library numbers items with 16 bits; a larger item is no item.
+        if (step.item > uint32_t(INT16_MAX)) return nullptr;
+        if (DE_search(app, io->object, &cursor, step.group, step.element, int16_t(step.item)) != 0)
+            return nullptr;
+    }
+    return cursor;
+}
+
 const ElementNode *VelmorObject::top_level(uint16_t group, uint16_t element) const {
-    if (!io_->object || !io_->object->root) return nullptr;
-    for (const ElementNode *node = io_->object->root->child; node; node = node->next)
-        if (node->group == group && node->element == element) return node;
-    return nullptr;
+    return search_path(app_, io_, {{group, element}});
 }
 
 std::optional<ElementValue> VelmorObject::find(uint16_t group, uint16_t element) const {

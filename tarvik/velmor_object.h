@@ -5,6 +5,13 @@
 
 namespace tarvik {
 
+// The element at the end of an item path, found with the core library's
+// DE_search from the top level of the object (an entered item is the next
+// step's level; an element found without an item leaves the next step among
+// its siblings); null when a step finds nothing. The core indexes wide
+// levels, so a header's many lookups never walk a level each.
+const ElementNode *search_path(AppData *app, IOObject *io, ItemPath path);
+
 class VelmorObject : public NmObject {
 public:
     VelmorObject(AppData *app, IOObject *io) : app_(app), io_(io) {}

@@ -1,6 +1,7 @@
-// The header's element lookups go through an index of each level: they find
-// what the library's DE_search walk finds, and a level of a hundred thousand
-// elements read once per energy window no longer makes a header take hours.
+// The header's element lookups go through the core library's search, which
+// indexes wide levels: they find what a walk of the tree finds, and a level
+// of two hundred thousand elements read once per energy window does not make a
+// header take hours.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,24 +25,39 @@ namespace {
 using testing::HeaderObject;
 using testing::ItemStep;
 
-// The library's walk, step by step, as the oracle.
-const ElementNode *walk_with_library(AppData *app, IOObject *io, const std::vector<PathStep> &path) {
-    ElementNode *cursor = nullptr;
-    DE_search(app, io->object, &cursor, 0xFFFF, 0xFFFF, 0);
+// A plain walk of the tree, step by step, as the oracle: the top level
+// first; an entered item is the next level; an element found without an
+// item leaves the next step among its siblings.
+const ElementNode *walk_the_tree(IOObject *io, const std::vector<PathStep> &path) {
+    const ElementNode *root = io->object->root;
+    const ElementNode *cursor = root;
     for (const PathStep &step : path) {
+        const bool item = cursor->group == 0xFFFE && cursor->element == 0xE000;
+        const ElementNode *level = cursor == root || item ? cursor : cursor->parent;
+        const ElementNode *found = nullptr;
+        for (const ElementNode *node = level->child; node && !found; node = node->next)
+            if (node->group == step.group && node->element == step.element) found = node;
+        if (!found) return nullptr;
         if (step.item > uint32_t(INT16_MAX)) return nullptr;
-        if (DE_search(app, io->object, &cursor, step.group, step.element, int16_t(step.item)) != 0)
-            return nullptr;
+        if (step.item > 0) {
+            uint32_t count = 0;
+            const ElementNode *entered = nullptr;
+            for (const ElementNode *node = found->child; node && !entered; node = node->next)
+                if (node->group == 0xFFFE && node->element == 0xE000 && ++count == step.item)
+                    entered = node;
+            found = entered;
+        }
+        if (!found) return nullptr;
+        cursor = found;
     }
     return cursor;
 }
 
-const ElementNode *walk_with_index(HeaderObject &object, const std::vector<PathStep> &path) {
+const ElementNode *search_with_the_core(HeaderObject &object, const std::vector<PathStep> &path) {
     StaticImages static_images;
     FrameTallies tallies;
-    ElementIndex elements;
     const KeyContext context{object.app(), object.io(), object.counts, object.kind, object.index,
-                             object.header_name, static_images, tallies, elements};
+                             object.header_name, static_images, tallies};
     switch (path.size()) {
     case 1: return find_element(context, {path[0]});
     case 2: return find_element(context, {path[0], path[1]});
@@ -50,8 +66,10 @@ const ElementNode *walk_with_index(HeaderObject &object, const std::vector<PathS
     }
 }
 
-TEST(ElementIndex, FindsWhatTheLibraryWalkFinds) {
+TEST(ElementLookup, FindsWhatAWalkOfTheTreeFinds) {
     HeaderObject object;
+    // Wider than the levels the core walks without an index.
+    for (uint16_t e = 0x1000; e < 0x1040; ++e) object.text(0x0007, e, "x");
     object.text(0x0008, 0x0060, "NM");
     object.text(0x0010, 0x0010, "Doe^J");
     object.add({{0x0054, 0x0012, 2}}, 0x0054, 0x0014, "140 ");
@@ -70,8 +88,8 @@ TEST(ElementIndex, FindsWhatTheLibraryWalkFinds) {
         {{0x0054, 0x0012, 40000}},                               // past 16-bit items
     };
     for (const std::vector<PathStep> &path : paths) {
-        const ElementNode *expected = walk_with_library(object.app(), object.io(), path);
-        EXPECT_EQ(walk_with_index(object, path), expected)
+        const ElementNode *expected = walk_the_tree(object.io(), path);
+        EXPECT_EQ(search_with_the_core(object, path), expected)
             << "path of " << path.size() << " steps from (" << std::hex << path[0].group << ","
             << path[0].element << ")";
     }
@@ -106,15 +124,15 @@ private:
     }
 };
 
-TEST(ElementIndex, WideLevelAndManyWindowsMakeAHeader) {
+TEST(ElementLookup, WideLevelAndManyWindowsMakeAHeader) {
     FileBytes file;
     file.bytes.assign(128, 0);
     file.bytes.insert(file.bytes.end(), {'D', 'I', 'C', 'M'});
     const std::string syntax = "1.2.840.10008.1.2.1";
     file.element(0x0002, 0x0000, "UL", std::string("\x1c\0\0\0", 4));
     file.element(0x0002, 0x0010, "UI", syntax + std::string(1, '\0'));
-    // A hundred thousand private elements ahead of every element a key reads.
-    for (uint32_t i = 0; i < 100000; ++i) file.element(0x0007, uint16_t(0x1000 + i % 0xE000), "LO", "");
+    // Two hundred thousand private elements ahead of every element a key reads.
+    for (uint32_t i = 0; i < 200000; ++i) file.element(0x0007, uint16_t(0x1000 + i % 0xE000), "LO", "");
     file.element(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\STATIC ");
     file.element(0x0008, 0x0016, "UI", std::string("1.2.840.10008.5.1.4.1.1.20") + '\0');
     file.number(0x0028, 0x0010, 1);

@@ -81,9 +81,8 @@ public:
                       uint32_t j = 1, std::string *err = nullptr) {
         StaticImages static_images;
         FrameTallies tallies;
-        ElementIndex elements;
         const KeyContext context{app(), &io_, counts, kind, index, header_name, static_images,
-                                 tallies, elements};
+                                 tallies};
         for (const HeaderKey &k : table) {
             if (key != k.text) continue;
             ::testing::internal::CaptureStderr();
