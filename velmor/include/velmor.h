@@ -75,6 +75,9 @@ typedef struct VelmorAppState VelmorAppState; /* the library's part of AppData *
 typedef struct VelmorObjectState VelmorObjectState;
 typedef struct VelmorKernelState VelmorKernelState;
 typedef struct AbcClass AbcClass;           /* module tables of an object */
+typedef struct AbcModule AbcModule;
+typedef struct AbcRow AbcRow;
+typedef struct VelmorModuleTables VelmorModuleTables;
 
 typedef struct CodecLibraryDescriptor CodecLibraryDescriptor;
 
@@ -125,6 +128,40 @@ typedef struct DicomObject {
     AbcClass *modules;    /* module tables, made by InitUABCDef */
     VelmorObjectState *state; /* library's */
 } DicomObject;
+
+/* Module tables: the object seen through the modules of its IOD. Owned by the
+ * library; rows and modules keep their addresses until DoneABCDef (or the
+ * object is closed), also across edits and RebindABCDef. */
+struct AbcClass {
+    VelmorModuleTables *state; /* library's */
+    const char *name;          /* class name, as its IOD is named ("NM Image") */
+    AbcModule *modules;        /* first module */
+};
+
+struct AbcModule {
+    const char *key;           /* module table number, or "P.R.I.V.A.T.E" */
+    const char *name;          /* module name as the IOD names it */
+    void *reserved0;           /* library's */
+    void *reserved1;           /* library's */
+    AbcModule *next;
+    void *reserved2;           /* library's */
+    AbcRow *rows;              /* first top-level row */
+};
+
+struct AbcRow {
+    uint32_t tag;              /* group * 65536 + element; (FFFE,E000) for an item row */
+    const char *name;          /* attribute name */
+    char type[4];              /* type text: "1", "1C", "2", "2C", "3" or empty */
+    const char *text;          /* second text: the description's first sentence */
+    const void *reserved0;     /* library's: the row's template */
+    ElementNode *node;         /* the element (or item) in the object, or null */
+    AbcRow *next;              /* next row of the same list; next item row */
+    void *reserved1;           /* library's */
+    AbcRow *child;             /* sequence row: first item row; item row: first row inside */
+    void *reserved2;           /* library's */
+    int16_t in_item;           /* non-zero for rows inside a sequence item */
+    void *parent;              /* item row, sequence row, or for a top-level row its AbcModule */
+};
 
 /* The input/output record: in the caller's storage, set up by init_IOObject. */
 typedef struct IOObject {
@@ -333,8 +370,16 @@ VELMOR_EXPORT int16_t DE_search(AppData *app, DicomObject *object, ElementNode *
 VELMOR_EXPORT int16_t DE_add(AppData *app, DicomObject *object, DicomElement *element);
 VELMOR_EXPORT int16_t DE_delete(AppData *app, DicomObject *object, DicomElement *element);
 
+/* Module tables */
+VELMOR_EXPORT int16_t InitUABCDef(AppData *app, DicomObject *object, int flags);
+VELMOR_EXPORT int16_t RebindABCDef(AppData *app, DicomObject *object);
 /* Releases the module tables an object may hold (the object itself stays). */
 VELMOR_EXPORT int16_t DoneABCDef(DicomObject *object);
+VELMOR_EXPORT int16_t DEF_add(AppData *app, DicomObject *object, AbcRow *item_row, DicomElement *element);
+VELMOR_EXPORT int16_t DEF_search(AppData *app, DicomObject *object, AbcRow *item_row, uint16_t group,
+                                 uint16_t element, int16_t item);
+VELMOR_EXPORT int16_t DEF_delete(AppData *app, DicomObject *object, AbcRow *row);
+VELMOR_EXPORT int16_t isSQEmpty(AbcRow *sequence_row);
 
 /* ------------------------------------------------------------------------ */
 /* UIDs                                                                      */

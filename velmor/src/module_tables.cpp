@@ -1,5 +1,378 @@
-// The module tables an object may carry for a row view of its elements.
-// No table is made yet, so releasing them finds nothing to free.
-#include "velmor.h"
+// Module tables of an object: the modules of its IOD, each with its attribute
+// rows bound to the elements the object holds, sequences item by item, and a
+// "P.R.I.V.A.T.E" module for the top-level elements no other row binds.
+//
+// Rows and modules keep their addresses until the tables are released: a
+// rebind after an edit reuses each row that still stands for the same
+// attribute, and rows no longer listed are only unlinked. Element nodes that
+// DEF_add replaces or DEF_delete removes are kept until release as well, so
+// that no row or cursor of a caller points into freed memory.
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
-extern "C" int16_t DoneABCDef(DicomObject *object) { return object ? 0 : 1; }
+#include "module_table_data.h"
+#include "object_state.h"
+#include "tree.h"
+
+using namespace velmor;
+
+struct VelmorModuleTables {
+    std::shared_ptr<const ModuleTableData> data;
+    const IodTemplate *iod = nullptr;
+    std::string class_name;
+    std::vector<std::unique_ptr<AbcRow>> rows;        // every row ever made
+    std::vector<std::unique_ptr<AbcModule>> modules;
+    std::deque<std::string> texts;                    // names of rows without a template
+    std::vector<ElementNode *> removed;               // nodes taken out of the tree
+    AbcModule *private_module = nullptr;
+};
+
+namespace {
+
+const char PRIVATE_KEY[] = "P.R.I.V.A.T.E";
+constexpr uint32_t ITEM_KEY = 0xFFFEE000u;
+const AttributeTemplate NO_TEMPLATE{};
+const std::vector<AttributeTemplate> NO_ATTRIBUTES;
+
+bool is_item_key(uint32_t key) { return key == ITEM_KEY; }
+
+bool is_delimiter(const ElementNode *node) {
+    return node->group == 0xFFFF || (node->group == ITEM_GROUP && node->element != ITEM_ELEMENT);
+}
+
+// The value of a top-level text element, blanks and NULs at its end cut.
+std::string text_value(const ElementNode *root, uint16_t group, uint16_t element) {
+    const ElementNode *node = find_child(root, group, element);
+    if (!node || !node->value || pixel_descriptor(node)) return "";
+    std::string text(static_cast<const char *>(node->value), node->length);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
+const IodTemplate *class_of(const ModuleTableData &data, const DicomObject *object) {
+    std::string uid = text_value(object->root, 0x0008, 0x0016);
+    if (uid.empty()) uid = text_value(object->root, 0x0002, 0x0002);
+    const auto sop = data.sop_classes.find(uid);
+    if (sop != data.sop_classes.end()) {
+        const auto iod = data.iods.find(sop->second);
+        if (iod != data.iods.end()) return &iod->second;
+    }
+    return &data.fallback;
+}
+
+class Binder {
+public:
+    Binder(AppData *app, VelmorModuleTables &state) : app_(app), state_(state) {}
+
+    // Brings a list of rows in line with the templates and the level's
+    // elements; `extras` adds a row for every element of the level that no
+    // template row binds (inside items, and for the private module).
+    void bind_list(AbcRow *&head, ElementNode *level, const std::vector<AttributeTemplate> &templates,
+                   void *parent, int16_t in_item, bool extras, std::set<const ElementNode *> *bound) {
+        std::vector<AbcRow *> old;
+        for (AbcRow *row = head; row; row = row->next) old.push_back(row);
+        size_t reuse = 0;
+        std::vector<AbcRow *> rows;
+        std::set<const ElementNode *> here;
+        auto take = [&](const AttributeTemplate *pattern, uint32_t key, ElementNode *node) {
+            AbcRow *row = nullptr;
+            for (size_t i = reuse; i < old.size(); ++i) {
+                if (old[i]->reserved0 == pattern && old[i]->tag == key) {
+                    row = old[i];
+                    reuse = i + 1;
+                    break;
+                }
+            }
+            if (!row) row = new_row(pattern, key);
+            row->node = node;
+            row->parent = parent;
+            row->in_item = in_item;
+            if (node) here.insert(node);
+            rows.push_back(row);
+            if (is_sequence(*pattern, row)) bind_items(row, *pattern);
+            else row->child = nullptr;
+        };
+        for (const AttributeTemplate &pattern : templates) {
+            bool any = false;
+            if (level) {
+                for (ElementNode *node = level->child; node; node = node->next) {
+                    if (is_delimiter(node) || !pattern.matches(tag_key(node))) continue;
+                    if (pattern.tag.find('x') == std::string::npos) {
+                        take(&pattern, tag_key(node), node);
+                        any = true;
+                        break;
+                    }
+                    // A repeating group: a row for each group held.
+                    take(&pattern, tag_key(node), node);
+                    any = true;
+                }
+            }
+            if (!any) take(&pattern, pattern.base_key(), nullptr);
+        }
+        if (extras && level) {
+            for (ElementNode *node = level->child; node; node = node->next) {
+                if (is_delimiter(node) || here.count(node) || (bound && bound->count(node))) continue;
+                take(&NO_TEMPLATE, tag_key(node), node);
+            }
+        }
+        if (bound) bound->insert(here.begin(), here.end());
+        for (size_t i = 0; i < rows.size(); ++i) rows[i]->next = i + 1 < rows.size() ? rows[i + 1] : nullptr;
+        head = rows.empty() ? nullptr : rows.front();
+    }
+
+private:
+    AbcRow *new_row(const AttributeTemplate *pattern, uint32_t key) {
+        auto row = std::make_unique<AbcRow>();
+        std::memset(row.get(), 0, sizeof(AbcRow));
+        row->tag = key;
+        row->reserved0 = pattern;
+        if (pattern != &NO_TEMPLATE) {
+            row->name = pattern->name.c_str();
+            std::strncpy(row->type, pattern->type.c_str(), sizeof row->type - 1);
+            row->text = pattern->text.c_str();
+        } else {
+            row->name = dictionary_name(key);
+            row->text = "";
+        }
+        state_.rows.push_back(std::move(row));
+        return state_.rows.back().get();
+    }
+
+    const char *dictionary_name(uint32_t key) {
+        if (is_item_key(key)) return "Item";
+        int32_t vr = 0;
+        const char *vr_text = nullptr, *name = nullptr;
+        if (getVRandName(app_, key, &vr, &vr_text, &name) == 0 && name) {
+            state_.texts.emplace_back(name);
+        } else {
+            state_.texts.emplace_back("Unknown");
+        }
+        return state_.texts.back().c_str();
+    }
+
+    bool is_sequence(const AttributeTemplate &pattern, const AbcRow *row) {
+        if (!pattern.children.empty()) return true;
+        if (row->node && row->node->child && is_item(row->node->child)) return true;
+        int32_t vr = 0;
+        return getVR(app_, row->tag, &vr) == 0 && vr == VR_SQ;
+    }
+
+    // One item row per item held, or one without element.
+    void bind_items(AbcRow *sequence, const AttributeTemplate &pattern) {
+        std::vector<ElementNode *> items;
+        if (sequence->node)
+            for (ElementNode *node = sequence->node->child; node; node = node->next)
+                if (is_item(node)) items.push_back(node);
+        if (items.empty()) items.push_back(nullptr);
+        std::vector<AbcRow *> old;
+        for (AbcRow *row = sequence->child; row; row = row->next) old.push_back(row);
+        AbcRow *previous = nullptr;
+        for (size_t i = 0; i < items.size(); ++i) {
+            AbcRow *item = i < old.size() ? old[i] : new_row(&NO_TEMPLATE, ITEM_KEY);
+            item->node = items[i];
+            item->parent = sequence;
+            item->in_item = sequence->in_item;
+            item->next = nullptr;
+            if (previous) previous->next = item;
+            else sequence->child = item;
+            previous = item;
+            bind_list(item->child, items[i], pattern.children, item, 1, true, nullptr);
+        }
+    }
+
+    AppData *app_;
+    VelmorModuleTables &state_;
+};
+
+void bind_all(AppData *app, DicomObject *object) {
+    VelmorModuleTables &state = *object->modules->state;
+    Binder binder(app, state);
+    std::set<const ElementNode *> bound;
+    size_t index = 0;
+    for (const IodModule &entry : state.iod->modules) {
+        AbcModule *module = state.modules[index++].get();
+        binder.bind_list(module->rows, object->root, entry.module ? entry.module->attributes : NO_ATTRIBUTES,
+                         module, 0, false, &bound);
+    }
+    binder.bind_list(state.private_module->rows, object->root, NO_ATTRIBUTES, state.private_module, 0, true,
+                     &bound);
+}
+
+void release(DicomObject *object) {
+    if (!object || !object->modules) return;
+    VelmorModuleTables *state = object->modules->state;
+    for (ElementNode *node : state->removed) free_subtree(node);
+    delete state;
+    delete object->modules;
+    object->modules = nullptr;
+}
+
+// The element level an item row stands for, making the sequence and item
+// when the object lacks them; the root for no row. Null when it cannot be.
+ElementNode *item_level(DicomObject *object, AbcRow *item_row, int depth = 0) {
+    if (!item_row) return object->root;
+    if (item_row->node) return is_item(item_row->node) ? item_row->node : nullptr;
+    if (!is_item_key(item_row->tag) || depth > 64) return nullptr;
+    auto *sequence_row = static_cast<AbcRow *>(item_row->parent);
+    if (!sequence_row) return nullptr;
+    if (!sequence_row->node) {
+        ElementNode *level =
+            item_level(object, sequence_row->in_item ? static_cast<AbcRow *>(sequence_row->parent) : nullptr,
+                       depth + 1);
+        if (!level) return nullptr;
+        ElementNode *sequence = find_child(level, uint16_t(sequence_row->tag >> 16), uint16_t(sequence_row->tag));
+        if (!sequence) {
+            sequence = new_node(uint16_t(sequence_row->tag >> 16), uint16_t(sequence_row->tag));
+            if (!sequence) return nullptr;
+            sequence->vr = VR_SQ;
+            sequence->length = VELMOR_UNDEFINED_LENGTH;
+            sequence->flags |= NODE_UNDEFINED_LENGTH;
+            insert_sorted(level, sequence);
+        }
+        sequence_row->node = sequence;
+    }
+    ElementNode *item = new_node(ITEM_GROUP, ITEM_ELEMENT);
+    if (!item) return nullptr;
+    item->vr = VR_NONE;
+    item->length = VELMOR_UNDEFINED_LENGTH;
+    item->flags |= NODE_UNDEFINED_LENGTH;
+    append_child(sequence_row->node, item);
+    item_row->node = item;
+    return item;
+}
+
+bool has_tables(const DicomObject *object) { return object && object->root && object->modules; }
+
+}  // namespace
+
+extern "C" {
+
+int16_t InitUABCDef(AppData *app, DicomObject *object, int) {
+    if (!object || !object->root) return 1;
+    std::string reason;
+    auto data = module_table_data(reason);
+    if (!data) return 1;
+    release(object);
+    auto state = std::make_unique<VelmorModuleTables>();
+    state->data = data;
+    state->iod = class_of(*data, object);
+    state->class_name = state->iod->name;
+    for (const IodModule &entry : state->iod->modules) {
+        auto module = std::make_unique<AbcModule>();
+        std::memset(module.get(), 0, sizeof(AbcModule));
+        module->key = entry.module ? entry.module->table.c_str() : "";
+        module->name = entry.name.c_str();
+        if (!state->modules.empty()) state->modules.back()->next = module.get();
+        state->modules.push_back(std::move(module));
+    }
+    auto private_module = std::make_unique<AbcModule>();
+    std::memset(private_module.get(), 0, sizeof(AbcModule));
+    private_module->key = PRIVATE_KEY;
+    private_module->name = PRIVATE_KEY;
+    state->private_module = private_module.get();
+    if (!state->modules.empty()) state->modules.back()->next = private_module.get();
+    state->modules.push_back(std::move(private_module));
+
+    auto *table = new AbcClass;
+    table->state = state.release();
+    table->name = table->state->class_name.c_str();
+    table->modules = table->state->modules.front().get();
+    object->modules = table;
+    bind_all(app, object);
+    return 0;
+}
+
+int16_t RebindABCDef(AppData *app, DicomObject *object) {
+    if (!has_tables(object)) return 1;
+    bind_all(app, object);
+    return 0;
+}
+
+int16_t DoneABCDef(DicomObject *object) {
+    if (!object) return 1;
+    release(object);
+    return 0;
+}
+
+int16_t DEF_add(AppData *app, DicomObject *object, AbcRow *item_row, DicomElement *element) {
+    if (!has_tables(object) || !element) return 1;
+    // Pixel data are not edited through rows: their value is a descriptor.
+    if (element->group == 0x7FE0 && element->element == 0x0010) return 1;
+    ElementNode *level = item_level(object, item_row);
+    if (!level) {
+        RebindABCDef(app, object);
+        return 1;
+    }
+    ElementNode *old = find_child(level, element->group, element->element);
+    if (old) {
+        // Kept until release: rows and cursors may still point at it.
+        unlink_child(level, old);
+        object->modules->state->removed.push_back(old);
+        if (object->current == old) object->current = level;
+    }
+    ElementNode *saved = object->current;
+    object->current = level;
+    const int16_t status = DE_add(app, object, element);
+    object->current = saved ? saved : object->root;
+    RebindABCDef(app, object);
+    return status;
+}
+
+int16_t DEF_search(AppData *app, DicomObject *object, AbcRow *item_row, uint16_t group, uint16_t element,
+                   int16_t item) {
+    if (!has_tables(object)) return 1;
+    ElementNode *level = item_level(object, item_row);
+    if (!level) return 1;
+    ElementNode *sequence = find_child(level, group, element);
+    if (!sequence && item == -1) {
+        sequence = new_node(group, element);
+        if (!sequence) return 1;
+        sequence->vr = VR_SQ;
+        sequence->length = VELMOR_UNDEFINED_LENGTH;
+        sequence->flags |= NODE_UNDEFINED_LENGTH;
+        insert_sorted(level, sequence);
+    }
+    int16_t status = 1;
+    if (sequence) {
+        ElementNode *cursor = sequence;
+        status = DE_search(app, object, &cursor, group, element, item);
+    }
+    RebindABCDef(app, object);
+    return status;
+}
+
+int16_t DEF_delete(AppData *app, DicomObject *object, AbcRow *row) {
+    if (!has_tables(object) || !row || !row->node) return 1;
+    ElementNode *node = row->node;
+    ElementNode *parent = node->parent;
+    if (!parent || (node->flags & NODE_ROOT)) return 1;
+    unlink_child(parent, node);
+    object->modules->state->removed.push_back(node);
+    for (ElementNode *at = object->current; at; at = at->parent) {
+        if (at == node) {
+            object->current = object->root;
+            break;
+        }
+    }
+    RebindABCDef(app, object);
+    return 0;
+}
+
+int16_t isSQEmpty(AbcRow *sequence_row) {
+    if (!sequence_row || !sequence_row->node) return 1;
+    for (const ElementNode *node = sequence_row->node->child; node; node = node->next)
+        if (is_item(node)) return 0;
+    return 1;
+}
+
+}  // extern "C"
+
+namespace velmor {
+// Called when an object is freed, so tables never outlive it.
+void release_module_tables(DicomObject *object) { release(object); }
+}  // namespace velmor

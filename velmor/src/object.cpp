@@ -27,6 +27,7 @@ DicomObject *new_object() {
 
 void free_object(DicomObject *object) {
     if (!object) return;
+    release_module_tables(object);
     free_subtree(object->root);
     if (object->state && !object->state->temporary_file.empty())
         ::unlink(object->state->temporary_file.c_str());

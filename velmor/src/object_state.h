@@ -17,6 +17,8 @@ struct VelmorObjectState {
 namespace velmor {
 // A new empty object (zero preamble, a root node); null when memory runs out.
 DicomObject *new_object();
-// Frees the object with its tree and state.
+// Frees the object with its tree, state and module tables.
 void free_object(DicomObject *object);
+// Frees the module tables of an object (module_tables.cpp).
+void release_module_tables(DicomObject *object);
 }  // namespace velmor

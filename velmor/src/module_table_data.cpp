@@ -1,0 +1,260 @@
+// Reading modules.def (written by velmor/tools/make_module_tables.py, which
+// describes the format). The file is data from outside: every field is
+// checked, includes are expanded to a bounded depth, and a file that is not
+// one gives a reason instead of tables.
+#include "module_table_data.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "definition_files.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr int MAX_DEPTH = 16;          // sequence nesting in a table
+constexpr int MAX_INCLUDE_DEPTH = 12;  // macros including macros
+constexpr size_t MAX_ROWS_PER_MODULE = 20000;
+
+struct Line {
+    bool include = false;
+    int depth = 0;
+    std::string tag, type, name, text, table;
+};
+
+struct RawTable {
+    std::vector<Line> lines;
+};
+
+std::vector<std::string> split_tabs(const std::string &line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+bool read_depth(const std::string &text, int &depth) {
+    if (text.empty() || text.size() > 2) return false;
+    depth = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        depth = depth * 10 + (c - '0');
+    }
+    return depth <= MAX_DEPTH;
+}
+
+bool valid_tag(const std::string &tag) {
+    if (tag.size() != 8) return false;
+    for (char c : tag)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == 'x')) return false;
+    return true;
+}
+
+std::string first_sentence(const std::string &text) {
+    if (text == "-") return "";
+    for (size_t at = text.find(". "); at != std::string::npos; at = text.find(". ", at + 1)) {
+        // "e.g. " and "See C.7.6. " are no sentence ends: a sentence ends
+        // after a word of more than one letter.
+        if (at >= 2 && std::isalpha(static_cast<unsigned char>(text[at - 1])) &&
+            std::isalpha(static_cast<unsigned char>(text[at - 2])))
+            return text.substr(0, at + 1);
+    }
+    return text;
+}
+
+// Expands a table into attribute lines at a base depth. A table that
+// includes itself, directly or through others (the recursive content items of
+// structured reports), is expanded once on each path: the repeated include
+// stands for "and so on" and adds no rows.
+bool expand(const std::map<std::string, RawTable> &tables, const RawTable &table, int base,
+            std::vector<const RawTable *> &path, std::vector<Line> &out) {
+    if (path.size() > MAX_INCLUDE_DEPTH) return false;
+    path.push_back(&table);
+    for (const Line &line : table.lines) {
+        if (out.size() > MAX_ROWS_PER_MODULE) return false;
+        const int depth = base + line.depth;
+        if (depth > MAX_DEPTH) continue;
+        if (!line.include) {
+            Line copy = line;
+            copy.depth = depth;
+            out.push_back(std::move(copy));
+            continue;
+        }
+        const auto found = tables.find(line.table);
+        if (found == tables.end()) continue;  // names no table of the file
+        if (std::find(path.begin(), path.end(), &found->second) != path.end()) continue;
+        if (!expand(tables, found->second, depth, path, out)) return false;
+    }
+    path.pop_back();
+    return true;
+}
+
+// Nests expanded lines by depth: a line of depth d belongs to the last line of
+// a smaller depth before it.
+void nest(const std::vector<Line> &lines, size_t &at, int depth, std::vector<AttributeTemplate> &out) {
+    while (at < lines.size() && lines[at].depth >= depth) {
+        const Line &line = lines[at];
+        if (line.depth > depth && !out.empty()) {
+            nest(lines, at, line.depth, out.back().children);
+            continue;
+        }
+        AttributeTemplate attribute;
+        attribute.tag = line.tag;
+        attribute.type = line.type == "-" ? "" : line.type.substr(0, 3);
+        attribute.name = line.name == "-" ? "" : line.name;
+        attribute.text = first_sentence(line.text);
+        out.push_back(std::move(attribute));
+        ++at;
+    }
+}
+
+const char *const FALLBACK_MODULES[] = {"Patient", "General Study", "General Series", "General Equipment",
+                                       "General Image", "Image Pixel", "SOP Common"};
+
+}  // namespace
+
+bool AttributeTemplate::matches(uint32_t key) const {
+    for (int i = 0; i < 8; ++i) {
+        const unsigned digit = (key >> (28 - 4 * i)) & 0xF;
+        const char c = tag[size_t(i)];
+        if (c == 'x') continue;
+        const unsigned want = c <= '9' ? unsigned(c - '0') : unsigned(c - 'A' + 10);
+        if (digit != want) return false;
+    }
+    return true;
+}
+
+uint32_t AttributeTemplate::base_key() const {
+    uint32_t key = 0;
+    for (char c : tag) key = key * 16 + (c == 'x' ? 0 : c <= '9' ? unsigned(c - '0') : unsigned(c - 'A' + 10));
+    return key;
+}
+
+std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &text, std::string &reason) {
+    auto data = std::make_shared<ModuleTableData>();
+    std::map<std::string, RawTable> tables;
+    std::vector<std::string> module_order;
+    struct RawIod {
+        std::string table, name;
+        std::vector<std::pair<std::string, std::string>> entries;  // module table, name
+    };
+    std::vector<RawIod> iods;
+    RawTable *current = nullptr;
+    std::istringstream in(text);
+    std::string line;
+    size_t number = 0;
+    auto fail = [&](const std::string &why) {
+        reason = "line " + std::to_string(number) + ": " + why;
+        return nullptr;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> f = split_tabs(line);
+        const std::string &kind = f[0];
+        if (kind == "T" && f.size() == 4) {
+            if (tables.count(f[1])) return fail("table " + f[1] + " twice");
+            current = &tables[f[1]];
+            if (f[2] == "M") module_order.push_back(f[1]);
+        } else if (kind == "A" && f.size() == 6 && current) {
+            Line entry;
+            if (!read_depth(f[1], entry.depth) || !valid_tag(f[2])) return fail("bad attribute");
+            entry.tag = f[2];
+            entry.type = f[3];
+            entry.name = f[4];
+            entry.text = f[5];
+            current->lines.push_back(std::move(entry));
+        } else if (kind == "N" && f.size() == 4 && current) {
+            Line entry;
+            entry.include = true;
+            if (!read_depth(f[1], entry.depth)) return fail("bad include");
+            entry.table = f[2];
+            current->lines.push_back(std::move(entry));
+        } else if (kind == "I" && f.size() == 3) {
+            iods.push_back({f[1], f[2], {}});
+            current = nullptr;
+        } else if (kind == "E" && f.size() == 4 && !iods.empty()) {
+            iods.back().entries.emplace_back(f[1], f[3]);
+        } else if (kind == "S" && f.size() == 3) {
+            data->sop_classes[f[1]] = f[2];
+        } else {
+            return fail("not a module-table record");
+        }
+    }
+    for (const std::string &table : module_order) {
+        std::vector<Line> lines;
+        std::vector<const RawTable *> path;
+        if (!expand(tables, tables[table], 0, path, lines)) {
+            number = 0;
+            return fail("table " + table + " expands without end");
+        }
+        ModuleTemplate &module = data->modules[table];
+        module.table = table;
+        size_t at = 0;
+        nest(lines, at, 0, module.attributes);
+    }
+    for (const RawIod &raw : iods) {
+        IodTemplate &iod = data->iods[raw.table];
+        iod.name = raw.name;
+        for (const auto &[table, name] : raw.entries) {
+            const auto found = data->modules.find(table);
+            iod.modules.push_back({name, found == data->modules.end() ? nullptr : &found->second});
+        }
+    }
+    if (data->iods.empty() || data->modules.empty()) {
+        reason = "no IOD or no module";
+        return nullptr;
+    }
+    // The fallback: the common modules, taken from the first IOD naming each.
+    data->fallback.name = "Unknown";
+    for (const char *name : FALLBACK_MODULES) {
+        for (const auto &entry : data->iods) {
+            const IodModule *match = nullptr;
+            for (const IodModule &module : entry.second.modules)
+                if (module.module && module.name == name) match = &module;
+            if (match) {
+                data->fallback.modules.push_back(*match);
+                break;
+            }
+        }
+    }
+    return data;
+}
+
+std::shared_ptr<const ModuleTableData> module_table_data(std::string &reason) {
+    // Kept for the process, per file path (VELMOR_DEF_PATH may point elsewhere later).
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const ModuleTableData>> cache;
+    const std::string path = find_definition_file("modules.def");
+    if (path.empty()) {
+        reason = "modules.def not found";
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = cache.find(path);
+    if (found != cache.end()) return found->second;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        reason = path + ": cannot be read";
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    auto data = parse_module_tables(text.str(), reason);
+    if (!data) {
+        reason = path + ": " + reason;
+        return nullptr;
+    }
+    cache[path] = data;
+    return data;
+}
+
+}  // namespace velmor

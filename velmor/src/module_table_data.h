@@ -1,0 +1,56 @@
+// The module tables of DICOM PS 3.3 as read from the definition file
+// modules.def: IODs with their modules, module and macro tables, and the SOP
+// class to IOD map. Read once a process and shared, never changed.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmor {
+
+// One attribute of a module, macros expanded, with its sequence children.
+struct AttributeTemplate {
+    std::string tag;   // eight hex digits, 'x' for any digit ("60xx0010")
+    std::string type;  // "1", "1C", "2", "2C", "3" or empty
+    std::string name;
+    std::string text;  // first sentence of the description
+    std::vector<AttributeTemplate> children;
+
+    bool matches(uint32_t key) const;
+    // The key the row stands for when the object lacks the element: 'x' as 0.
+    uint32_t base_key() const;
+};
+
+struct ModuleTemplate {
+    std::string table;  // "C.7-1"
+    std::vector<AttributeTemplate> attributes;
+};
+
+struct IodModule {
+    std::string name;                  // as the IOD names it ("General Study")
+    const ModuleTemplate *module;      // null when no table matched
+};
+
+struct IodTemplate {
+    std::string name;                  // "NM Image"
+    std::vector<IodModule> modules;
+};
+
+struct ModuleTableData {
+    std::map<std::string, ModuleTemplate> modules;  // by table number
+    std::map<std::string, IodTemplate> iods;        // by table number
+    std::map<std::string, std::string> sop_classes; // UID -> IOD table
+    // The modules of an object whose class is unknown.
+    IodTemplate fallback;
+};
+
+// The tables of the definition file modules.def; null (with a reason) when it
+// cannot be found or read.
+std::shared_ptr<const ModuleTableData> module_table_data(std::string &reason);
+
+// Parses the text of a modules.def file; null with a reason when it is not one.
+std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &text, std::string &reason);
+
+}  // namespace velmor

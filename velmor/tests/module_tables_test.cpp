@@ -1,0 +1,286 @@
+// Module tables: the definition file's reading (includes, nesting, repeating
+// groups), the class an object gets, rows of real files against pydicom, and
+// edits through rows, which keep every row where it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "module_table_data.h"
+#include "tree.h"
+#include "velmor.h"
+#include "writer_test_support.h"
+
+namespace {
+
+using writer_test::App;
+using writer_test::Object;
+
+const char HAND_BUILT[] =
+    "# a comment\n"
+    "T\tM.1\tM\tPatient Module Attributes\n"
+    "A\t0\t00100010\t2\tPatient's Name\tPatient's full name. More text.\n"
+    "A\t0\t00101002\t3\tOther Patient IDs Sequence\tOther IDs, e.g. old ones. Zero or more items.\n"
+    "N\t1\tX.1\t>Include 'Id Macro' Table X.1\n"
+    "N\t0\t-\tInclude 'Missing Macro' Table Z.9\n"
+    "A\t0\t60xx0010\t1\tOverlay Rows\t-\n"
+    "T\tX.1\tX\tId Macro\n"
+    "A\t0\t00100020\t1\tPatient ID\tAn id.\n"
+    "A\t0\t00100022\t1C\tType of Patient ID\t-\n"
+    "I\tI.1\tTest Image\n"
+    "E\tM.1\tM\tPatient\n"
+    "E\t-\tU\tNowhere\n"
+    "S\t1.2.3\tI.1\n";
+
+TEST(ModuleTableData, ReadsNestingIncludesAndTypes) {
+    std::string reason;
+    const auto data = velmor::parse_module_tables(HAND_BUILT, reason);
+    ASSERT_TRUE(data) << reason;
+    const velmor::ModuleTemplate &module = data->modules.at("M.1");
+    ASSERT_EQ(module.attributes.size(), 3u);
+    EXPECT_EQ(module.attributes[0].type, "2");
+    EXPECT_EQ(module.attributes[0].text, "Patient's full name.");
+    EXPECT_EQ(module.attributes[1].text, "Other IDs, e.g. old ones.");
+    ASSERT_EQ(module.attributes[1].children.size(), 2u);
+    EXPECT_EQ(module.attributes[1].children[1].tag, "00100022");
+    EXPECT_EQ(module.attributes[1].children[1].type, "1C");
+    EXPECT_EQ(module.attributes[2].tag, "60xx0010");
+    EXPECT_TRUE(module.attributes[2].matches(0x60020010u));
+    EXPECT_FALSE(module.attributes[2].matches(0x60020011u));
+    EXPECT_EQ(module.attributes[2].base_key(), 0x60000010u);
+    const velmor::IodTemplate &iod = data->iods.at("I.1");
+    EXPECT_EQ(iod.name, "Test Image");
+    ASSERT_EQ(iod.modules.size(), 2u);
+    EXPECT_EQ(iod.modules[0].module, &module);
+    EXPECT_EQ(iod.modules[1].module, nullptr);
+    EXPECT_EQ(data->sop_classes.at("1.2.3"), "I.1");
+}
+
+TEST(ModuleTableData, RefusesWhatIsNoTableFile) {
+    const char *const cases[] = {
+        "",                                              // no IOD, no module
+        "garbage\n",                                     // no record
+        "A\t0\t00100010\t2\tName\tText\n",               // attribute outside a table
+        "T\tM.1\tM\tX\nA\t99\t00100010\t2\tName\tText\n",  // depth out of range
+        "T\tM.1\tM\tX\nA\t0\t0010001\t2\tName\tText\n",    // short tag
+        "T\tM.1\tM\tX\nA\t0\t0010001G\t2\tName\tText\n",   // not hexadecimal
+        "T\tM.1\tM\tX\nT\tM.1\tM\tY\n",                  // a table twice
+    };
+    for (const char *text : cases) {
+        std::string reason;
+        EXPECT_FALSE(velmor::parse_module_tables(text, reason)) << text;
+        EXPECT_FALSE(reason.empty()) << text;
+    }
+}
+
+TEST(ModuleTableData, TablesIncludingThemselvesExpandOnce) {
+    std::string reason;
+    const std::string text =
+        "T\tM.1\tM\tContent\nA\t0\t0040A730\t1\tContent Sequence\t-\nN\t1\tX.1\t>Include Table X.1\n"
+        "T\tX.1\tX\tItem\nA\t0\t0040A040\t1\tValue Type\t-\nN\t0\tM.1\tInclude Table M.1\n"
+        "I\tI.1\tX\nE\tM.1\tM\tContent\n";
+    const auto data = velmor::parse_module_tables(text, reason);
+    ASSERT_TRUE(data) << reason;
+    const auto &attributes = data->modules.at("M.1").attributes;
+    ASSERT_EQ(attributes.size(), 1u);
+    ASSERT_EQ(attributes[0].children.size(), 1u);
+    EXPECT_TRUE(attributes[0].children[0].children.empty());
+}
+
+const std::string CT_SMALL = std::string(writer_test::kPydicomTestFiles) + "/CT_small.dcm";
+
+std::vector<std::string> module_names(const AbcClass *table) {
+    std::vector<std::string> names;
+    for (const AbcModule *module = table->modules; module; module = module->next) names.push_back(module->name);
+    return names;
+}
+
+void walk_rows(const AbcRow *row, const std::function<void(const AbcRow *)> &visit) {
+    for (; row; row = row->next) {
+        visit(row);
+        walk_rows(row->child, visit);
+    }
+}
+
+void walk_all(const AbcClass *table, const std::function<void(const AbcRow *)> &visit) {
+    for (const AbcModule *module = table->modules; module; module = module->next) walk_rows(module->rows, visit);
+}
+
+// An element whose value is a text of the given (even) length.
+DicomElement text_element(uint16_t group, uint16_t element, int32_t vr, const char *text, uint32_t length) {
+    DicomElement made{};
+    made.group = group;
+    made.element = element;
+    made.vr = vr;
+    made.value = const_cast<char *>(text);
+    made.length = length;
+    return made;
+}
+
+const AbcRow *find_row(const AbcModule *module, uint32_t tag) {
+    for (const AbcRow *row = module->rows; row; row = row->next)
+        if (row->tag == tag) return row;
+    return nullptr;
+}
+
+const AbcModule *find_module(const AbcClass *table, const std::string &name) {
+    for (const AbcModule *module = table->modules; module; module = module->next)
+        if (name == module->name) return module;
+    return nullptr;
+}
+
+class ModuleTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!velmor_testing::file_exists(CT_SMALL)) GTEST_SKIP() << "pydicom's CT_small.dcm is not installed";
+        ASSERT_TRUE(object_.import(app_.get(), CT_SMALL));
+        ASSERT_EQ(InitUABCDef(app_.get(), object_.object(), 0), 0);
+        table_ = object_.object()->modules;
+        ASSERT_NE(table_, nullptr);
+    }
+    App app_;
+    Object object_;
+    AbcClass *table_ = nullptr;
+};
+
+TEST_F(ModuleTables, ClassAndModulesFollowTheIod) {
+    EXPECT_STREQ(table_->name, "CT Image");
+    // Part 3's table of the CT Image IOD, then the private module.
+    const std::vector<std::string> expected = {
+        "Patient", "Clinical Trial Subject", "General Study", "Patient Study", "Clinical Trial Study",
+        "General Series", "Clinical Trial Series", "Frame of Reference", "General Equipment", "General Image",
+        "Image Plane", "Image Pixel", "Contrast/bolus", "Device", "CT Image", "Overlay Plane", "VOI LUT",
+        "SOP Common", "P.R.I.V.A.T.E"};
+    EXPECT_EQ(module_names(table_), expected);
+    const AbcModule *patient = find_module(table_, "Patient");
+    ASSERT_NE(patient, nullptr);
+    const AbcRow *name = find_row(patient, 0x00100010u);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->name, "Patient's Name");
+    EXPECT_STREQ(name->type, "2");
+    EXPECT_NE(name->node, nullptr);
+    EXPECT_EQ(name->parent, patient);
+    EXPECT_EQ(name->in_item, 0);
+    const AbcRow *rows = find_module(table_, "Image Pixel")->rows;
+    EXPECT_EQ(rows->tag, 0x00280002u);  // Samples per Pixel leads the Image Pixel macro
+    EXPECT_STREQ(rows->type, "1");
+}
+
+TEST_F(ModuleTables, EveryElementHeldIsARowAndPydicomAgrees) {
+    std::set<const ElementNode *> bound;
+    walk_all(table_, [&](const AbcRow *row) {
+        if (row->node) bound.insert(row->node);
+    });
+    std::function<void(const ElementNode *)> check = [&](const ElementNode *level) {
+        for (const ElementNode *node = level->child; node; node = node->next) {
+            EXPECT_TRUE(bound.count(node)) << std::hex << node->group << "," << node->element;
+            check(node);
+        }
+    };
+    check(object_.object()->root);
+    // The top-level rows with an element are the data set's elements that pydicom reads.
+    std::set<uint32_t> ours;
+    for (const AbcModule *module = table_->modules; module; module = module->next)
+        for (const AbcRow *row = module->rows; row; row = row->next)
+            if (row->node && (row->tag >> 16) != 0x0002) ours.insert(row->tag);
+    std::string report;
+    ASSERT_EQ(writer_test::run_python(
+                  {"-c", "import sys, pydicom\nfor e in pydicom.dcmread(sys.argv[1]): print(int(e.tag))", CT_SMALL},
+                  &report),
+              0)
+        << report;
+    std::set<uint32_t> theirs;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) theirs.insert(uint32_t(std::stoul(line)));
+    EXPECT_EQ(ours, theirs);
+}
+
+TEST_F(ModuleTables, ItemRowsFollowTheItemsHeld) {
+    const AbcRow *sequence = find_row(find_module(table_, "Patient"), 0x00101002u);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_NE(sequence->node, nullptr);
+    int items = 0;
+    for (const AbcRow *item = sequence->child; item; item = item->next) {
+        ++items;
+        EXPECT_EQ(item->tag, 0xFFFEE000u);
+        EXPECT_EQ(item->parent, sequence);
+        ASSERT_NE(item->node, nullptr);
+        for (const AbcRow *row = item->child; row; row = row->next) {
+            EXPECT_EQ(row->parent, item);
+            EXPECT_NE(row->in_item, 0);
+        }
+    }
+    int held = 0;
+    for (const ElementNode *node = sequence->node->child; node; node = node->next) held += node->group == 0xFFFE;
+    EXPECT_EQ(items, held);
+    EXPECT_EQ(isSQEmpty(const_cast<AbcRow *>(sequence)), 0);
+}
+
+TEST_F(ModuleTables, EditsKeepRowsWhereTheyAre) {
+    AbcModule *patient = const_cast<AbcModule *>(find_module(table_, "Patient"));
+    auto *name_row = const_cast<AbcRow *>(find_row(patient, 0x00100010u));
+    DicomElement element = text_element(0x0010, 0x0010, VR_PN, "Doe^Jane", 8);
+    ASSERT_EQ(DEF_add(app_.get(), object_.object(), nullptr, &element), 0);
+    EXPECT_EQ(find_row(patient, 0x00100010u), name_row);
+    ASSERT_NE(name_row->node, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char *>(name_row->node->value), name_row->node->length), "Doe^Jane");
+
+    // An absent sequence: its one item row has no element; adding under it makes both.
+    AbcRow *absent = nullptr;
+    walk_all(table_, [&](const AbcRow *row) {
+        if (!absent && row->in_item == 0 && row->child && !row->node && row->child->node == nullptr)
+            absent = const_cast<AbcRow *>(row);
+    });
+    ASSERT_NE(absent, nullptr);
+    EXPECT_NE(isSQEmpty(absent), 0);
+    AbcRow *item = absent->child;
+    DicomElement inner = text_element(0x0008, 0x0100, VR_SH, "T-1234", 6);
+    ASSERT_EQ(DEF_add(app_.get(), object_.object(), item, &inner), 0);
+    EXPECT_NE(absent->node, nullptr);
+    EXPECT_EQ(absent->child, item);
+    ASSERT_NE(item->node, nullptr);
+    EXPECT_EQ(isSQEmpty(absent), 0);
+    EXPECT_NE(velmor::find_child(item->node, 0x0008, 0x0100), nullptr);
+
+    // A second item, then deleting the first: the item row list follows.
+    ASSERT_EQ(DEF_search(app_.get(), object_.object(), nullptr, uint16_t(absent->tag >> 16),
+                         uint16_t(absent->tag), -1),
+              0);
+    ASSERT_NE(item->next, nullptr);
+    AbcRow *second = item->next;
+    ASSERT_EQ(DEF_delete(app_.get(), object_.object(), item), 0);
+    EXPECT_EQ(absent->child, item);  // the first item row now stands for the remaining item
+    EXPECT_EQ(item->next, nullptr);
+    (void)second;
+
+    // Pixel data are never added through rows.
+    DicomElement pixels{};
+    pixels.group = 0x7FE0;
+    pixels.element = 0x0010;
+    EXPECT_NE(DEF_add(app_.get(), object_.object(), nullptr, &pixels), 0);
+
+    ASSERT_EQ(DoneABCDef(object_.object()), 0);
+    EXPECT_EQ(object_.object()->modules, nullptr);
+    EXPECT_EQ(DoneABCDef(object_.object()), 0);  // twice is harmless
+}
+
+TEST(ModuleTablesClass, UnknownClassGetsTheCommonModules) {
+    App app;
+    Object object;
+    const std::string file = std::string(writer_test::kPydicomTestFiles) + "/CT_small.dcm";
+    if (!velmor_testing::file_exists(file)) GTEST_SKIP() << "pydicom's CT_small.dcm is not installed";
+    ASSERT_TRUE(object.import(app.get(), file));
+    DicomElement element = text_element(0x0008, 0x0016, VR_UI, "1.2.3.4", 8);
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &element), 0);
+    ASSERT_EQ(InitUABCDef(app.get(), object.object(), 0), 0);
+    const std::vector<std::string> expected = {"Patient",      "General Study", "General Series",
+                                               "General Equipment", "General Image", "Image Pixel",
+                                               "SOP Common",   "P.R.I.V.A.T.E"};
+    EXPECT_EQ(module_names(object.object()->modules), expected);
+}
+
+}  // namespace
