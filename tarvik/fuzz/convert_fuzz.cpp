@@ -15,7 +15,7 @@
 #include "header_writer.h"
 #include "image_file.h"
 #include "image_path.h"
-#include "output_file.h"
+#include "velmor_support/output_file.h"
 #include "fuzz_scratch.h"
 #include "velmor.h"
 #include "velmor_object.h"
@@ -70,12 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             classify_nm_study(object, &kind);
             collect_frame_index(object, kind, &counts, &index);
             compute_frame_counts(object, &index);
-            OutputFile header;
-            if (header.create(s.header)) {
+            velmor_support::OutputFile header;
+            if (header.open(s.header) && header.stream()) {
                 write_interfile_header(header.stream(), &s.app, &io, counts, kind, index,
                                        s.header);
-                std::string error;
-                header.finish(&error);
+                header.commit();
             }
             write_image_file(object, counts, kind, index, s.header);
         }

@@ -85,7 +85,7 @@ std::string sex_text(const std::string &value) {
 class Translator {
 public:
     Translator(AppData *app, DicomObject *object, VelmorInterfileHeader &header, InterfileStudy &study)
-        : study_(study), header_(header),
+        : study_(study),
           build_(app, object, header.log, header.path), app_(app), object_(object) {}
 
     bool run(std::string *error) {
@@ -380,7 +380,6 @@ private:
     }
 
     InterfileStudy &study_;
-    VelmorInterfileHeader &header_;
     ObjectBuilder build_;
     AppData *app_;
     DicomObject *object_;
