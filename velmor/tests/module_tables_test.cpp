@@ -283,4 +283,22 @@ TEST(ModuleTablesClass, UnknownClassGetsTheCommonModules) {
     EXPECT_EQ(module_names(object.object()->modules), expected);
 }
 
+TEST(ModuleTablesClass, FurtherOverlayGroupsBindToTheOverlayRows) {
+    App app;
+    Object object;
+    if (!velmor_testing::file_exists(CT_SMALL)) GTEST_SKIP() << "pydicom's CT_small.dcm is not installed";
+    ASSERT_TRUE(object.import(app.get(), CT_SMALL));
+    const uint16_t rows_value = 64;
+    DicomElement element = text_element(0x6002, 0x0010, VR_US, reinterpret_cast<const char *>(&rows_value), 2);
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &element), 0);
+    ASSERT_EQ(InitUABCDef(app.get(), object.object(), 0), 0);
+    const AbcClass *table = object.object()->modules;
+    const AbcModule *overlay = find_module(table, "Overlay Plane");
+    ASSERT_NE(overlay, nullptr);
+    const AbcRow *held = find_row(overlay, 0x60020010u);
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held->node, nullptr);
+    EXPECT_EQ(find_row(find_module(table, "P.R.I.V.A.T.E"), 0x60020010u), nullptr);
+}
+
 }  // namespace

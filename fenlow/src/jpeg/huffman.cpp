@@ -118,6 +118,25 @@ bool HuffmanDecoder::build(const HuffmanSpec &spec, std::string *error) {
         if (count) max_code_[size_t(l)] = code - 1;
         code <<= 1;
     }
+    // Most samples of a smooth image have a short code and few extra bits:
+    // their difference is read off in one step.
+    for (uint32_t bits = 0; bits < lookup_.size(); ++bits) {
+        const uint16_t entry = lookup_[bits];
+        const int length = entry >> 8, symbol = entry & 0xFF;
+        int32_t difference = 0;
+        if (entry == 0 || (symbol < 16 && length + symbol > kLookupBits)) {
+            short_differences_[bits] = 0;
+            continue;
+        }
+        if (symbol == 16) {
+            difference = 32768;
+        } else if (symbol > 0) {
+            const int32_t value = int32_t(bits >> (kLookupBits - length - symbol)) & ((1 << symbol) - 1);
+            difference = value < (1 << (symbol - 1)) ? value - (1 << symbol) + 1 : value;
+        }
+        const int taken = symbol == 16 ? length : length + symbol;
+        short_differences_[bits] = difference * 256 + taken;
+    }
     return true;
 }
 

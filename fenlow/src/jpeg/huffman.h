@@ -51,10 +51,16 @@ public:
         decode_long(next16, symbol, length);
     }
 
+    // For the next kLookupBits bits: when they hold a whole code and its
+    // extra bits, the difference they give times 256 plus the bits they
+    // take; else 0.
+    int32_t short_difference(uint32_t next_bits) const { return short_differences_[next_bits]; }
+
 private:
     void decode_long(uint32_t next16, int *symbol, int *length) const;
 
     std::array<uint16_t, 1u << kLookupBits> lookup_{};  // (length << 8) | symbol
+    std::array<int32_t, 1u << kLookupBits> short_differences_{};
     std::array<int32_t, 18> max_code_{};   // largest code of each length, -1 none
     std::array<int32_t, 17> first_index_{};  // symbols index minus first code of each length
     std::vector<uint8_t> symbols_;

@@ -40,6 +40,14 @@ enum class SampleFault { kNone, kNoCode, kDataEnd };
 __attribute__((always_inline)) inline bool next_difference(BitReader &bits, const HuffmanDecoder &huffman, int32_t *difference,
                                                             SampleFault *fault) {
     bits.ensure32();
+    const int32_t short_difference = huffman.short_difference(bits.peek(HuffmanDecoder::kLookupBits));
+    if (short_difference) {
+        bits.skip(short_difference & 0xFF);
+        *difference = short_difference >> 8;
+        if (!bits.overran()) return true;
+        *fault = SampleFault::kDataEnd;
+        return false;
+    }
     int symbol = 0, length = 0;
     huffman.decode(bits.peek16(), &symbol, &length);
     if (length == 0) {
