@@ -13,7 +13,8 @@ per modality (CT, MR, NM, CR, DR, US, none), 8- and 16-bit, signed, an odd
 sample count, overlays, optional elements left out, ACR-NEMA 1.0 and 32-bit
 cells, each in all four byte orders (<name>_type<order>.acr); and files the
 converter must refuse (packed cells, compression, several frames, short
-pixel data, two images back to back).
+pixel data, two images back to back). With --output-case <file> <order> it
+writes one larger CT image in that byte order, for the table of output cases.
 
 Byte-order types (H/L high and low byte of a 16-bit number, B3..B0 the bytes
 of a 32-bit number, in file order):
@@ -270,9 +271,20 @@ def converter_fixtures(out_dir):
     refused_files(out_dir)
 
 
+def output_case_image(path, order):
+    """A CT image whose pixel data (8 x 8 16-bit samples) outgrow the 64-byte
+    file size limit of the table of output cases."""
+    elements, samples, bits = converter_image("CT", signed=True, rows=8, columns=8, extra=CT_EXTRA)
+    with open(path, "wb") as f:
+        f.write(message(elements, image_pixels(samples, bits, order), order))
+
+
 def main():
     if len(sys.argv) > 2 and sys.argv[1] == "--brenlo":
         converter_fixtures(sys.argv[2])
+        return
+    if len(sys.argv) > 3 and sys.argv[1] == "--output-case":
+        output_case_image(sys.argv[2], int(sys.argv[3]))
         return
     out_dir = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out_dir, exist_ok=True)

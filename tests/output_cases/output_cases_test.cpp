@@ -232,6 +232,9 @@ void link_to_the_input(CaseRun &run) {
 }
 
 void device(CaseRun &run) {
+    if (run.writer.read_back_beside_input)
+        GTEST_SKIP() << "the output is read back as the pixel data of the run's other output; a device cannot "
+                        "hand back what was written to it";
     if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
     const std::string target = target_of(run.writer);
     // The null device, under a name of the scratch folder.
@@ -246,6 +249,9 @@ void device(CaseRun &run) {
 }
 
 void pipe(CaseRun &run) {
+    if (run.writer.read_back_beside_input)
+        GTEST_SKIP() << "the output is read back as the pixel data of the run's other output; a pipe cannot "
+                        "hand back what was written to it";
     const std::string target = target_of(run.writer);
     const std::string expected = run.reference(target);
     ASSERT_LT(expected.size(), 65536u) << "more than a pipe holds";
@@ -276,6 +282,9 @@ void expect_refused(CaseRun &run, int status) {
 }
 
 void unwritable_directory(CaseRun &run) {
+    if (run.writer.read_back_beside_input)
+        GTEST_SKIP() << "the output goes to its input's folder, and the writer's user cannot place an input in a "
+                        "folder it may not write";
     const std::string target = target_of(run.writer);
     ASSERT_EQ(::mkdir(run.at("locked").c_str(), 0555), 0);
     ASSERT_EQ(::chmod(run.at("locked").c_str(), 0555), 0);
@@ -303,6 +312,9 @@ void read_only_file(CaseRun &run) {
 void longest_name(CaseRun &run) {
     if (target_of(run.writer, "a") == target_of(run.writer, "b"))
         GTEST_SKIP() << "the writer's output has a fixed name";
+    if (run.writer.read_back_beside_input)
+        GTEST_SKIP() << "the output is named from its input, whose path then passes the 255 characters the "
+                        "ACR-NEMA reader's pixel reference holds, so the input is refused";
     // 255 bytes, the longest file name Linux file systems take.
     const std::string target =
         target_of(run.writer, std::string(255 - target_of(run.writer, "").size(), 'n'));
@@ -331,6 +343,8 @@ void failed_write_keeps_the_old_file(CaseRun &run) {
 // ("_" in place of the first character, the ACR-NEMA save's): left alone.
 void temporary_name_taken(CaseRun &run, const std::string &holder) {
     const std::string target = target_of(run.writer);
+    if (target[0] == '_')
+        GTEST_SKIP() << "the output's own name starts with '_': it is itself the name taken";
     const std::string expected = run.reference(target);
     const std::string taken = "_" + target.substr(1);
     ASSERT_TRUE(write_file(run.at(target), "old"));

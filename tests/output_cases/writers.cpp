@@ -21,6 +21,7 @@
 #include "velmor_testing/dicom_bytes.h"
 #include "velmor_testing/environment.h"
 #include "velmor_testing/files.h"
+#include "velmor_testing/run_program.h"
 #include "velmor_testing/scratch_dir.h"
 
 namespace output_cases {
@@ -89,6 +90,22 @@ std::string make_acr_nema_file(const std::string &directory) {
         velmor_testing::read_file(velmor_testing::source_dir() + "/acrnema/tests/data/sample16_type2.acr");
     return !bytes.empty() && velmor_testing::write_file(path, bytes) ? path : std::string();
 }
+
+// An 8 x 8 16-bit ACR-NEMA CT image in the byte order of `type`, written by
+// acrnema's generator of test files.
+std::string make_acr_nema_ct(const std::string &directory, int type) {
+    const std::string path = directory + "/input.acr";
+    const velmor_testing::RunResult made = velmor_testing::run_program(
+        velmor_testing::python(),
+        {velmor_testing::source_dir() + "/acrnema/tools/make_acr_samples.py", "--output-case", path,
+         std::to_string(type)});
+    return made.status == 0 ? path : std::string();
+}
+
+// A little-endian one, which brenlo converts without a pixel copy.
+std::string make_little_endian_acr_nema(const std::string &directory) { return make_acr_nema_ct(directory, 2); }
+// A type-1 one (the bytes of each 16-bit number swapped), which needs the copy.
+std::string make_swapped_acr_nema(const std::string &directory) { return make_acr_nema_ct(directory, 1); }
 
 // A static Interfile study of two 16x16 images: the header "input.h33" and
 // its image data "input.i33" beside it.
@@ -183,11 +200,49 @@ int write_with_quenby(const std::string &input, const std::string &target) {
     return exec_program(QUENBY_PROGRAM, {"-i" + input, "-o" + target});
 }
 
+int write_with_brenlo(const std::string &input, const std::string &target) {
+    ::setenv("VELMOR_DEF_PATH", velmor_testing::definition_dir().c_str(), 1);
+    return exec_program(BRENLO_PROGRAM, {"-i", input, "-o", target});
+}
+
+// Runs brenlo in a child of the writer's process, waiting for it.
+int run_brenlo(const std::string &input, const std::string &output) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(write_with_brenlo(input, output));
+    int wait_status = 0;
+    if (child > 0 && ::waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
+        return WEXITSTATUS(wait_status);
+    return 2;
+}
+
+// brenlo's pixel copy of a swapped input is named from the input's: its
+// first character becomes '_', in the input's folder. The input is placed,
+// as a link, in the target's folder under the name whose copy is the
+// target ("x_out" gives "_out"); the DICOM file goes to a folder of its own.
+// Neither is left behind.
+int write_brenlo_copy(const std::string &input, const std::string &target) {
+    const size_t slash = target.rfind('/');
+    const std::string name = target.substr(slash + 1);
+    if (name.empty() || name[0] != '_') return 2;
+    const std::string placed_input = target.substr(0, slash + 1) + "x" + name.substr(1);
+    std::string pattern = velmor_testing::temporary_root() + "/brenlo_copy_XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 2;
+    const std::string dicom = pattern + "/out.dcm";
+    int status = 2;
+    if (::symlink(input.c_str(), placed_input.c_str()) == 0) {
+        status = run_brenlo(placed_input, dicom);
+        ::unlink(placed_input.c_str());
+    }
+    ::unlink(dicom.c_str());
+    ::rmdir(pattern.c_str());
+    return status;
+}
+
 // Every quenby run makes fresh UIDs, so two outputs differ there (and in
 // the lengths around them); they hold the same DICOM file otherwise, and
 // the same pixel data at their end.
-bool same_quenby_output(const std::string &a, const std::string &b) {
-    const size_t pixel_bytes = 2 * 16 * 16 * 2;
+// Two DICOM files of about the same size ending in the same `pixel_bytes`.
+bool same_dicom_but_uids(const std::string &a, const std::string &b, size_t pixel_bytes) {
     auto dicom = [&](const std::string &bytes) {
         return bytes.size() > 132 + pixel_bytes && bytes.compare(128, 4, "DICM") == 0;
     };
@@ -196,7 +251,17 @@ bool same_quenby_output(const std::string &a, const std::string &b) {
            a.compare(a.size() - pixel_bytes, pixel_bytes, b, b.size() - pixel_bytes, pixel_bytes) == 0;
 }
 
+bool same_quenby_output(const std::string &a, const std::string &b) {
+    return same_dicom_but_uids(a, b, 2 * 16 * 16 * 2);
+}
+
+// brenlo also makes fresh UIDs every run; its input has 8 x 8 16-bit samples.
+bool same_brenlo_output(const std::string &a, const std::string &b) {
+    return same_dicom_but_uids(a, b, 8 * 8 * 2);
+}
+
 std::string plain_name(const std::string &stem) { return stem; }
+std::string pixel_copy_name(const std::string &stem) { return "_" + stem; }
 std::string header_name(const std::string &stem) { return stem + ".hdr"; }
 std::string image_name(const std::string &stem) { return stem + ".img"; }
 std::string list_name(const std::string &) { return "files.lst"; }
@@ -226,6 +291,10 @@ const std::vector<Writer> &writers() {
         {"sivrek_list", make_nm_study, write_sivrek_list, list_name, list_companions, false, true, nullptr},
         {"acr_nema_save", make_acr_nema_file, write_with_acr_nema_save, plain_name, no_companions, true,
          true, nullptr},
+        {"brenlo", make_little_endian_acr_nema, write_with_brenlo, plain_name, no_companions, false, true,
+         same_brenlo_output},
+        {"brenlo_pixel_copy", make_swapped_acr_nema, write_brenlo_copy, pixel_copy_name, no_companions, false,
+         true, nullptr, true},
     };
     return table;
 }

@@ -28,6 +28,11 @@ struct Writer {
     // Whether two outputs of the same input are the same output; null: the
     // same bytes (a tool that gives every run fresh UIDs compares the rest).
     bool (*same_output)(const std::string &a, const std::string &b);
+    // The output is a file the run names from its input, writes beside it
+    // and then reads back (brenlo's '_' pixel copy): it cannot be a pipe or a
+    // device, its folder is the input's, so never one the user may not write,
+    // and its name is as long as the input's.
+    bool read_back_beside_input = false;
 };
 
 // Two outputs are the same output of a writer.
