@@ -290,6 +290,8 @@ void unwritable_directory(CaseRun &run) {
     ASSERT_EQ(::chmod(run.at("locked").c_str(), 0555), 0);
     const int status = write_unprivileged(run, "locked/" + target);
     if (status == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody";
+    if (status == kCannotStartProgram)
+        GTEST_SKIP() << "nobody cannot start the writer's program (a folder above the build is closed to others)";
     expect_refused(run, status);
     EXPECT_EQ(names_in(run.at("locked")), std::set<std::string>{});
     run.expect_only(target, {"locked"});
@@ -303,6 +305,8 @@ void read_only_file(CaseRun &run) {
     const int status = write_unprivileged(run, target);
     ASSERT_EQ(::chmod(run.dir.c_str(), 0777), 0);
     if (status == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody";
+    if (status == kCannotStartProgram)
+        GTEST_SKIP() << "nobody cannot start the writer's program (a folder above the build is closed to others)";
     expect_refused(run, status);
     EXPECT_EQ(read_file(run.at(target)), "old");
     EXPECT_EQ(mode_of(run.at(target)) & 07777, 0444u);

@@ -37,7 +37,7 @@ int exec_program(const std::string &program, const std::vector<std::string> &arg
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
-    return 127;
+    return kCannotStartProgram;
 }
 
 // A static NM study of two 16x16 frames, explicit VR little endian: what

@@ -7,6 +7,10 @@
 
 namespace output_cases {
 
+// Exit status of a writer's child process whose program could not be started
+// (for example when the unprivileged user may not enter a folder above it).
+constexpr int kCannotStartProgram = 124;
+
 struct Writer {
     const char *name;
     // Writes the writer's input file into `directory`; returns its path.
