@@ -1,0 +1,22 @@
+// The commands' side of Tcl: results and arguments. Texts of the objects cross
+// as ISO 8859-1 (one character per byte), Tcl's own strings are UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <tcl.h>
+
+namespace scrivel {
+
+// Appends a text of the object (ISO 8859-1) to the interpreter's result.
+void append_result(Tcl_Interp *interp, std::string_view latin1_text);
+// Appends texts that are already UTF-8: messages and the script's own words.
+void append_message(Tcl_Interp *interp, std::initializer_list<std::string_view> parts);
+// Sets the result to a number or a text, replacing what it held.
+void set_number_result(Tcl_Interp *interp, long number);
+void set_text_result(Tcl_Interp *interp, std::string_view latin1_text);
+// An argument as ISO 8859-1 bytes; false when it holds another character.
+bool argument_bytes(const char *argument, std::string &bytes);
+
+}  // namespace scrivel

@@ -1,0 +1,66 @@
+// The row view: an object seen through the module tables of its class, module
+// by module, row by row, with sequences shown item by item and an end-of-item
+// row between two items. The tables belong to the core library (InitUABCDef);
+// these functions walk them, show rows, answer row questions and edit at a row.
+// All return 0 for done unless said otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "row_text.h"
+#include "velmor.h"
+
+namespace scrivel {
+
+// The last row a row walk passed (walk A and sequence_next_row set it;
+// sequence_next_row continues from it when its cursor is none).
+AbcRow *&last_row();
+
+// 1 when there is no class or no module; else the cursor is the first module.
+int16_t module_first(const AbcClass *table, AbcModule *&cursor, const char *&name);
+// 1 at the last module (cursor kept), and 1 when the next module is a
+// "P.R.I.V.A.T.E" module without rows (cursor moved onto it).
+int16_t module_next(AbcModule *&cursor, const char *&name);
+// Module n counted from 0: 1 when there is none (or it has no rows); else the
+// cursor is its first row and `text` that row's display.
+int16_t module_rows(AppData *app, const AbcClass *table, unsigned long n, AbcRow *&cursor,
+                    RowText &text);
+// 1 when the row has no next row; else the cursor moves on.
+int16_t row_next(AppData *app, AbcRow *&cursor, RowText &text);
+int16_t element_row(AppData *app, const AbcRow *row, RowText &text);
+
+// Walk A, n steps from `start`: 1 when it finds no row.
+int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info);
+// Walk A; non-zero (and nothing changed) when there is no row, the value does
+// not parse or the element may not be edited here.
+int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
+                        const char *tag_text, const char *value_text, int16_t up);
+int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
+                           int16_t up);
+
+// The cursor moves to the first row of the enclosing list.
+void row_up(AbcRow *&cursor);
+// Walk B, n steps from `start`: 1 when it finds no row (or the row found has
+// no item with rows); else `out` is the first row of the sequence's first item.
+int16_t row_enter_sequence(AbcRow *start, unsigned long n, AbcRow *&out);
+// 0 a row of the current item; 1 the end-of-item row, the cursor moved to the
+// next item's first row; 2 the end of the sequence.
+int16_t sequence_next_row(AppData *app, AbcRow *&cursor, RowText &text);
+
+// 3 when the tag's VR is SQ, 1 when its VM is exactly 1, else 2.
+int16_t tag_kind(AppData *app, const char *tag_text);
+// 1 when not found (cursor kept); else the cursor is the first row of item n.
+int16_t row_find_item(AbcRow *&cursor, uint16_t group, uint16_t element, int16_t n);
+
+// The eight patient and study values as a list.
+int16_t fill_ris(AppData *app, DicomObject *object, std::string &list);
+// The tags listed in a text file (";" comment lines): 1 when it cannot be
+// read; else their names and values as two lists of nine entries.
+int16_t fill_win(AppData *app, DicomObject *object, const char *file, std::string &names,
+                 std::string &values);
+// Replaces each character of `text` found in `from` by the character of `to`
+// at the same position.
+void translate_chars(const char *from, const char *to, std::string &text);
+
+}  // namespace scrivel
