@@ -1,5 +1,7 @@
 // Adding and removing elements: DO_addElement / DO_deleteElement at the top
-// level, DE_add / DE_delete at the object's current search position.
+// level, DE_add / DE_delete at the object's current search position. A node
+// replaced or removed is retired (retire_node): kept while module tables may
+// point at it.
 //
 // Values are copied. A (7FE0,0010) value that is a pixel data descriptor (its
 // size word equals the value length) is copied as a descriptor, file name
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "object_state.h"
 #include "pixel_source.h"
 #include "tree.h"
 
@@ -62,12 +65,6 @@ ElementNode *node_from(const DicomElement *element) {
     return node;
 }
 
-bool inside(const ElementNode *node, const ElementNode *ancestor) {
-    for (; node; node = node->parent)
-        if (node == ancestor) return true;
-    return false;
-}
-
 // The level the object's search position stands at: the root or an entered
 // item, or the level holding the element found last.
 ElementNode *current_level(DicomObject *object) {
@@ -81,17 +78,17 @@ int16_t add_at(DicomObject *object, ElementNode *level, const DicomElement *elem
     ElementNode *node = node_from(element);
     if (!node) return 1;
     ElementNode *old = find_child(level, element->group, element->element);
-    if (old && object->current && inside(object->current, old)) object->current = node;
-    insert_sorted(level, node);
+    if (old && object->current && is_within(object->current, old)) object->current = node;
+    retire_node(object, insert_sorted(level, node));
     return 0;
 }
 
 int16_t delete_at(DicomObject *object, ElementNode *level, const DicomElement *element) {
     ElementNode *node = find_child(level, element->group, element->element);
     if (!node) return 1;
-    if (object->current && inside(object->current, node)) object->current = level;
+    if (object->current && is_within(object->current, node)) object->current = level;
     unlink_child(level, node);
-    free_subtree(node);
+    retire_node(object, node);
     return 0;
 }
 

@@ -5,12 +5,14 @@
 // Rows and modules keep their addresses until the tables are released: a
 // rebind after an edit reuses each row that still stands for the same
 // attribute, and rows no longer listed are only unlinked. Element nodes that
-// DEF_add replaces or DEF_delete removes are kept until release as well, so
-// that no row or cursor of a caller points into freed memory.
+// an edit replaces or removes (DEF_* and DE_*/DO_* alike) are kept until
+// release as well, so that no row or cursor of a caller points into freed
+// memory; rows and edits reach only nodes still in the object's tree.
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,7 +218,9 @@ void release(DicomObject *object) {
 // when the object lacks them; the root for no row. Null when it cannot be.
 ElementNode *item_level(DicomObject *object, AbcRow *item_row, int depth = 0) {
     if (!item_row) return object->root;
-    if (item_row->node) return is_item(item_row->node) ? item_row->node : nullptr;
+    // A row not rebound since its item was removed: the item is no longer the object's.
+    if (item_row->node)
+        return is_item(item_row->node) && is_within(item_row->node, object->root) ? item_row->node : nullptr;
     if (!is_item_key(item_row->tag) || depth > 64) return nullptr;
     auto *sequence_row = static_cast<AbcRow *>(item_row->parent);
     if (!sequence_row) return nullptr;
@@ -232,7 +236,7 @@ ElementNode *item_level(DicomObject *object, AbcRow *item_row, int depth = 0) {
             sequence->vr = VR_SQ;
             sequence->length = VELMOR_UNDEFINED_LENGTH;
             sequence->flags |= NODE_UNDEFINED_LENGTH;
-            insert_sorted(level, sequence);
+            retire_node(object, insert_sorted(level, sequence));
         }
         sequence_row->node = sequence;
     }
@@ -310,10 +314,9 @@ int16_t DEF_add(AppData *app, DicomObject *object, AbcRow *item_row, DicomElemen
     }
     ElementNode *old = find_child(level, element->group, element->element);
     if (old) {
-        // Kept until release: rows and cursors may still point at it.
+        if (is_within(object->current, old)) object->current = level;
         unlink_child(level, old);
-        object->modules->state->removed.push_back(old);
-        if (object->current == old) object->current = level;
+        retire_node(object, old);
     }
     ElementNode *saved = object->current;
     object->current = level;
@@ -335,7 +338,7 @@ int16_t DEF_search(AppData *app, DicomObject *object, AbcRow *item_row, uint16_t
         sequence->vr = VR_SQ;
         sequence->length = VELMOR_UNDEFINED_LENGTH;
         sequence->flags |= NODE_UNDEFINED_LENGTH;
-        insert_sorted(level, sequence);
+        retire_node(object, insert_sorted(level, sequence));
     }
     int16_t status = 1;
     if (sequence) {
@@ -350,15 +353,10 @@ int16_t DEF_delete(AppData *app, DicomObject *object, AbcRow *row) {
     if (!has_tables(object) || !row || !row->node) return 1;
     ElementNode *node = row->node;
     ElementNode *parent = node->parent;
-    if (!parent || (node->flags & NODE_ROOT)) return 1;
+    if (!parent || (node->flags & NODE_ROOT) || !is_within(node, object->root)) return 1;
+    if (is_within(object->current, node)) object->current = object->root;
     unlink_child(parent, node);
-    object->modules->state->removed.push_back(node);
-    for (ElementNode *at = object->current; at; at = at->parent) {
-        if (at == node) {
-            object->current = object->root;
-            break;
-        }
-    }
+    retire_node(object, node);
     RebindABCDef(app, object);
     return 0;
 }
@@ -375,4 +373,17 @@ int16_t isSQEmpty(AbcRow *sequence_row) {
 namespace velmor {
 // Called when an object is freed, so tables never outlive it.
 void release_module_tables(DicomObject *object) { release(object); }
+
+void retire_node(DicomObject *object, ElementNode *node) {
+    if (!node) return;
+    if (!has_tables(object)) {
+        free_subtree(node);
+        return;
+    }
+    try {
+        object->modules->state->removed.push_back(node);
+    } catch (const std::bad_alloc &) {
+        // Rows may point into it: losing the memory is the safe choice.
+    }
+}
 }  // namespace velmor

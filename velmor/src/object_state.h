@@ -21,4 +21,9 @@ DicomObject *new_object();
 void free_object(DicomObject *object);
 // Frees the module tables of an object (module_tables.cpp).
 void release_module_tables(DicomObject *object);
+// Disposes of a node an edit took out of the object's tree. While the object
+// has module tables, their rows, and the cursors and nodes a caller took from
+// them, may still point into it: it is kept until the tables are released or
+// the object is freed. Otherwise it is freed at once.
+void retire_node(DicomObject *object, ElementNode *node);
 }  // namespace velmor

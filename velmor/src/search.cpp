@@ -86,7 +86,8 @@ int16_t DE_search(AppData *app, DicomObject *object, ElementNode **cursor, uint1
         return 0;
     }
     ElementNode *found = nullptr;
-    if (*cursor) {
+    // A cursor left in what an edit took out of the tree finds nothing there.
+    if (*cursor && is_within(*cursor, object->root)) {
         ElementNode *node = find_child(level_of(*cursor), group, element);
         if (node && item == 0) {
             found = node;

@@ -121,7 +121,7 @@ void append_child(ElementNode *parent, ElementNode *child) {
     last->next = child;
 }
 
-void insert_sorted(ElementNode *parent, ElementNode *node) {
+ElementNode *insert_sorted(ElementNode *parent, ElementNode *node) {
     forget_index(parent);
     node->parent = parent;
     const uint32_t key = tag_key(node);
@@ -138,11 +138,12 @@ void insert_sorted(ElementNode *parent, ElementNode *node) {
         node->next = old->next;
         *link = node;
         old->next = nullptr;
-        free_subtree(old);
-        return;
+        old->parent = nullptr;
+        return old;
     }
     node->next = *link;
     *link = node;
+    return nullptr;
 }
 
 void unlink_child(ElementNode *parent, ElementNode *child) {

@@ -33,6 +33,13 @@ inline bool is_item(const ElementNode *node) {
     return node->group == ITEM_GROUP && node->element == ITEM_ELEMENT;
 }
 
+// True when `node` is `ancestor` or lies below it.
+inline bool is_within(const ElementNode *node, const ElementNode *ancestor) {
+    for (; node; node = node->parent)
+        if (node == ancestor) return true;
+    return false;
+}
+
 // A zeroed node with the tag; null when memory runs out.
 ElementNode *new_node(uint16_t group, uint16_t element);
 // The root node of a new object.
@@ -50,9 +57,10 @@ bool set_value_copy(ElementNode *node, const void *bytes, uint32_t length);
 // Appends `child` as the last child of `parent`.
 void append_child(ElementNode *parent, ElementNode *child);
 // Inserts `node` among the children of `parent` in tag order; a child with the
-// same tag is replaced (and freed) where it stands, also on a level that a file
-// listed out of order.
-void insert_sorted(ElementNode *parent, ElementNode *node);
+// same tag is replaced where it stands, also on a level that a file listed out
+// of order. Returns the replaced child, unlinked but not freed (the caller
+// decides when callers holding it are done with it), or null.
+[[nodiscard]] ElementNode *insert_sorted(ElementNode *parent, ElementNode *node);
 // Unlinks a child from its parent (the node itself is not freed).
 void unlink_child(ElementNode *parent, ElementNode *child);
 // The first child of `parent` with the tag, or null. A wide level gets an

@@ -268,6 +268,118 @@ TEST_F(ModuleTables, EditsKeepRowsWhereTheyAre) {
     EXPECT_EQ(DoneABCDef(object_.object()), 0);  // twice is harmless
 }
 
+std::string value_of(const ElementNode *node) {
+    return std::string(static_cast<const char *>(node->value), node->length);
+}
+
+// Reads every field a caller of the rows reads, so that a row left pointing
+// into freed memory shows under the address sanitizer.
+size_t read_every_row(const AbcClass *table) {
+    size_t bytes = 0;
+    walk_all(table, [&](const AbcRow *row) {
+        bytes += std::strlen(row->name) + std::strlen(row->text);
+        if (row->node) bytes += row->node->length + row->node->group;
+    });
+    return bytes;
+}
+
+// Nodes that plain element edits replace or remove stay readable through the
+// rows, cursors and node pointers taken before the edit, until the tables go.
+TEST_F(ModuleTables, NodesTakenOutByElementEditsStayUntilRelease) {
+    DicomObject *object = object_.object();
+    AbcModule *patient = const_cast<AbcModule *>(find_module(table_, "Patient"));
+    const AbcRow *name_row = find_row(patient, 0x00100010u);
+    const AbcRow *sequence_row = find_row(patient, 0x00101002u);
+    ASSERT_NE(name_row->node, nullptr);
+    ASSERT_NE(sequence_row->node, nullptr);
+    const ElementNode *old_name = name_row->node;
+    const AbcRow *first_item = sequence_row->child;
+    ASSERT_NE(first_item->child, nullptr);
+    const AbcRow *inner_row = first_item->child;  // Patient ID of the first item
+    ASSERT_EQ(inner_row->tag, 0x00100020u);
+    const ElementNode *inner = inner_row->node;
+    ASSERT_NE(inner, nullptr);
+
+    // A cursor on the name, then the name replaced at the cursor's level.
+    ElementNode *cursor = nullptr;
+    ASSERT_EQ(DE_search(app_.get(), object, &cursor, 0xFFFF, 0xFFFF, 0), 0);
+    ASSERT_EQ(DE_search(app_.get(), object, &cursor, 0x0010, 0x0010, 0), 0);
+    ElementNode *name_cursor = cursor;
+    DicomElement name = text_element(0x0010, 0x0010, VR_PN, "Doe^Jane", 8);
+    ASSERT_EQ(DE_add(app_.get(), object, &name), 0);
+    EXPECT_EQ(value_of(old_name), "CompressedSamples^CT1 ");
+    EXPECT_EQ(value_of(name_cursor), "CompressedSamples^CT1 ");
+    EXPECT_EQ(name_row->node, old_name);  // not rebound yet
+
+    // A cursor inside the sequence's first item, then the sequence deleted.
+    ASSERT_EQ(DE_search(app_.get(), object, &cursor, 0xFFFF, 0xFFFF, 0), 0);
+    ASSERT_EQ(DE_search(app_.get(), object, &cursor, 0x0010, 0x1002, 1), 0);
+    ASSERT_EQ(DE_search(app_.get(), object, &cursor, 0x0010, 0x0020, 0), 0);
+    ElementNode *inner_cursor = cursor;
+    EXPECT_EQ(inner_cursor, inner);
+    ASSERT_EQ(DE_search(app_.get(), object, &cursor, 0xFFFF, 0xFFFF, 0), 0);
+    DicomElement sequence{};
+    sequence.group = 0x0010;
+    sequence.element = 0x1002;
+    ASSERT_EQ(DE_delete(app_.get(), object, &sequence), 0);
+    EXPECT_EQ(value_of(inner), "ABCD1234");
+    read_every_row(table_);
+
+    // Top-level edits take the same way.
+    const ElementNode *old_id = find_row(patient, 0x00100020u)->node;
+    ASSERT_NE(old_id, nullptr);
+    DicomElement id{};
+    id.group = 0x0010;
+    id.element = 0x0020;
+    ASSERT_EQ(DO_deleteElement(app_.get(), object, &id), 0);
+    EXPECT_EQ(old_id->group, 0x0010);
+
+    ASSERT_EQ(RebindABCDef(app_.get(), object), 0);
+    ASSERT_NE(name_row->node, nullptr);
+    EXPECT_NE(name_row->node, old_name);
+    EXPECT_EQ(value_of(name_row->node), "Doe^Jane");
+    EXPECT_EQ(sequence_row->node, nullptr);
+    EXPECT_EQ(sequence_row->child, first_item);  // one item row, now without element
+    EXPECT_EQ(first_item->node, nullptr);
+    EXPECT_EQ(find_row(patient, 0x00100020u)->node, nullptr);
+    read_every_row(table_);
+
+    // A cursor into what was taken out finds nothing, and rows of it take no edit.
+    ElementNode *stale = inner_cursor;
+    EXPECT_NE(DE_search(app_.get(), object, &stale, 0x0010, 0x0022, 0), 0);
+    stale = name_cursor;
+    EXPECT_NE(DE_search(app_.get(), object, &stale, 0x0010, 0x0020, 0), 0);
+    AbcRow held_item = *first_item;
+    held_item.node = const_cast<ElementNode *>(inner->parent);
+    DicomElement type = text_element(0x0010, 0x0022, VR_CS, "RFID", 4);
+    EXPECT_NE(DEF_add(app_.get(), object, &held_item, &type), 0);
+    AbcRow held_inner = *inner_row;
+    held_inner.node = const_cast<ElementNode *>(inner);
+    EXPECT_NE(DEF_delete(app_.get(), object, &held_inner), 0);
+    EXPECT_EQ(value_of(inner), "ABCD1234");
+    // The object closes with the tables still made: the leak check sees every
+    // retired node freed there.
+}
+
+// Without tables nothing can point at a replaced node: it is freed at once,
+// and the edits still hold.
+TEST(ModuleTablesClass, ElementEditsWithoutTablesFreeAtOnce) {
+    App app;
+    Object object;
+    if (!velmor_testing::file_exists(CT_SMALL)) GTEST_SKIP() << "pydicom's CT_small.dcm is not installed";
+    ASSERT_TRUE(object.import(app.get(), CT_SMALL));
+    for (const char *text : {"Doe^Jane", "Roe^Rick"}) {
+        DicomElement name = text_element(0x0010, 0x0010, VR_PN, text, 8);
+        ASSERT_EQ(DO_addElement(app.get(), object.object(), &name), 0);
+    }
+    DicomElement sequence{};
+    sequence.group = 0x0010;
+    sequence.element = 0x1002;
+    ASSERT_EQ(DO_deleteElement(app.get(), object.object(), &sequence), 0);
+    EXPECT_EQ(velmor::find_child(object.object()->root, 0x0010, 0x1002), nullptr);
+    EXPECT_EQ(value_of(velmor::find_child(object.object()->root, 0x0010, 0x0010)), "Roe^Rick");
+}
+
 TEST(ModuleTablesClass, UnknownClassGetsTheCommonModules) {
     App app;
     Object object;
