@@ -32,25 +32,42 @@ int16_t element_row(AppData *app, const AbcRow *row, RowText &text);
 
 // Walk A, n steps from `start`: 1 when it finds no row.
 int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info);
-// Walk A; non-zero (and nothing changed) when there is no row, the value does
-// not parse or the element may not be edited here.
+// Walk A; non-zero (and nothing changed): 1 when there is no row, 2 when the
+// value does not parse, 3 when the element may not be edited here (pixel
+// data, the up flag on a top-level row, an edit the core refuses).
 int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
                         const char *tag_text, const char *value_text, int16_t up);
+// 1 when there is no row, 3 when the row (or with the up flag its item) holds
+// no element or the up flag is given on a top-level row.
 int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
                            int16_t up);
 
-// The cursor moves to the first row of the enclosing list.
+// The item row whose list holds `row`, and the sequence row of that item:
+// null for a module's top-level rows (and for item rows themselves), so the
+// caller can refuse what only makes sense inside a sequence.
+AbcRow *enclosing_item(const AbcRow *row);
+AbcRow *enclosing_sequence(const AbcRow *row);
+
+// The cursor moves to the first row of the enclosing list: inside an item of
+// a top-level sequence, the module's first row; deeper, the first row of the
+// first item of the sequence above; at top level, the module's first row.
 void row_up(AbcRow *&cursor);
 // Walk B, n steps from `start`: 1 when it finds no row (or the row found has
 // no item with rows); else `out` is the first row of the sequence's first item.
 int16_t row_enter_sequence(AbcRow *start, unsigned long n, AbcRow *&out);
 // 0 a row of the current item; 1 the end-of-item row, the cursor moved to the
-// next item's first row; 2 the end of the sequence.
+// next item's first row; 2 the end of the sequence (cursor kept). Past the
+// last row of an item the cursor rests on the next item row, so the listing
+// continues from its own position whatever other walks do in between; only
+// a cursor of none continues from last_row().
 int16_t sequence_next_row(AppData *app, AbcRow *&cursor, RowText &text);
 
-// 3 when the tag's VR is SQ, 1 when its VM is exactly 1, else 2.
+// 3 when the tag's VR is SQ, 1 when its VM is exactly 1, else 2; 0 when the
+// tag text cannot be read.
 int16_t tag_kind(AppData *app, const char *tag_text);
-// 1 when not found (cursor kept); else the cursor is the first row of item n.
+// 1 when not found (cursor kept): no such row after the cursor, no item n
+// (n 0 and 1 both name the first item), or an item without rows; else the
+// cursor is the first row of item n.
 int16_t row_find_item(AbcRow *&cursor, uint16_t group, uint16_t element, int16_t n);
 
 // The eight patient and study values as a list.
