@@ -1,0 +1,66 @@
+#include "row_links.h"
+
+#include "row_view.h"
+
+namespace scrivel {
+
+AbcRow *&last_row() {
+    static AbcRow *row = nullptr;
+    return row;
+}
+
+AbcRow *enclosing_item(const AbcRow *row) {
+    // Top-level rows have their module as parent, item rows their sequence.
+    if (!row || row->in_item == 0 || is_item_row(row)) return nullptr;
+    auto *item = static_cast<AbcRow *>(row->parent);
+    return is_item_row(item) ? item : nullptr;
+}
+
+AbcRow *enclosing_sequence(const AbcRow *row) {
+    const AbcRow *item = enclosing_item(row);
+    return item ? static_cast<AbcRow *>(item->parent) : nullptr;
+}
+
+AbcRow *next_item(const AbcRow *item) {
+    if (!item || !is_item_row(item->next)) return nullptr;
+    return item->next;
+}
+
+AbcModule *module_of(const AbcRow *row) {
+    if (!row || row->in_item != 0 || is_item_row(row)) return nullptr;
+    return static_cast<AbcModule *>(row->parent);
+}
+
+AbcRow *walk_rows_counting_item_ends(AbcRow *start, unsigned long n) {
+    AbcRow *&last = last_row();
+    last = start;
+    AbcRow *row = start;
+    for (unsigned long step = 0; step < n && row; ++step) {
+        if (row->next && !ends_item(row)) {
+            last = row;
+            row = row->next;
+            continue;
+        }
+        if (!row->next) row = last;
+        AbcRow *following = next_item(enclosing_item(row));
+        if (!following) return nullptr;
+        last = following->child;
+        row = last;
+    }
+    return row;
+}
+
+AbcRow *walk_rows_over_item_ends(AbcRow *start, unsigned long n) {
+    AbcRow *row = start;
+    for (unsigned long step = 0; step < n && row; ++step) {
+        if (row->next && !ends_item(row->next)) {
+            row = row->next;
+        } else {
+            AbcRow *following = next_item(enclosing_item(row));
+            row = following ? following->child : nullptr;
+        }
+    }
+    return row;
+}
+
+}  // namespace scrivel
