@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "definition_files.h"
 
@@ -98,14 +99,27 @@ bool expand(const std::map<std::string, RawTable> &tables, const RawTable &table
 }
 
 // Nests expanded lines by depth: a line of depth d belongs to the last line of
-// a smaller depth before it.
+// a smaller depth before it. An attribute that two macros of one list both
+// bring (the Referenced SOP Sequence of several content item macros) is one
+// row: the first keeps its type and text, and the later one's attributes
+// join its children.
 void nest(const std::vector<Line> &lines, size_t &at, int depth, std::vector<AttributeTemplate> &out) {
+    std::unordered_map<std::string, size_t> position_of_tag;
+    for (size_t i = 0; i < out.size(); ++i) position_of_tag.emplace(out[i].tag, i);
     while (at < lines.size() && lines[at].depth >= depth) {
         const Line &line = lines[at];
         if (line.depth > depth && !out.empty()) {
             nest(lines, at, line.depth, out.back().children);
             continue;
         }
+        const auto same = position_of_tag.find(line.tag);
+        if (same != position_of_tag.end()) {
+            ++at;
+            if (at < lines.size() && lines[at].depth > depth)
+                nest(lines, at, depth + 1, out[same->second].children);
+            continue;
+        }
+        position_of_tag.emplace(line.tag, out.size());
         AttributeTemplate attribute;
         attribute.tag = line.tag;
         attribute.type = line.type == "-" ? "" : line.type.substr(0, 3);

@@ -91,6 +91,30 @@ TEST(ModuleTableData, TablesIncludingThemselvesExpandOnce) {
     EXPECT_TRUE(attributes[0].children[0].children.empty());
 }
 
+TEST(ModuleTableData, AnAttributeTwoMacrosBringIsOneRow) {
+    std::string reason;
+    const std::string text =
+        "T\tM.1\tM\tContent\nA\t0\t0040A730\t1\tContent Sequence\t-\n"
+        "N\t1\tX.1\t>Include Table X.1\nN\t1\tX.2\t>Include Table X.2\n"
+        "T\tX.1\tX\tImage\nA\t0\t00081199\t1\tReferenced SOP Sequence\tImage reference.\n"
+        "A\t1\t00081150\t1\tReferenced SOP Class UID\t-\nA\t1\t00081160\t1C\tReferenced Frame Number\t-\n"
+        "T\tX.2\tX\tComposite\nA\t0\t00081199\t1C\tReferenced SOP Sequence\tComposite reference.\n"
+        "A\t1\t00081150\t1\tReferenced SOP Class UID\t-\nA\t1\t0062000B\t1C\tReferenced Segment Number\t-\n"
+        "A\t0\t0040A040\t1\tValue Type\t-\n"
+        "I\tI.1\tX\nE\tM.1\tM\tContent\n";
+    const auto data = velmor::parse_module_tables(text, reason);
+    ASSERT_TRUE(data) << reason;
+    const auto &item = data->modules.at("M.1").attributes.at(0).children;
+    ASSERT_EQ(item.size(), 2u);
+    EXPECT_EQ(item[0].tag, "00081199");
+    EXPECT_EQ(item[0].type, "1");
+    EXPECT_EQ(item[0].text, "Image reference.");
+    std::vector<std::string> inner;
+    for (const auto &attribute : item[0].children) inner.push_back(attribute.tag);
+    EXPECT_EQ(inner, (std::vector<std::string>{"00081150", "00081160", "0062000B"}));
+    EXPECT_EQ(item[1].tag, "0040A040");
+}
+
 const std::string CT_SMALL = std::string(writer_test::kPydicomTestFiles) + "/CT_small.dcm";
 
 std::vector<std::string> module_names(const AbcClass *table) {
