@@ -61,6 +61,14 @@ inline std::string python_output(const std::string &script, std::vector<std::str
     return run.out;
 }
 
+// Runs Debian's python3 on a script file.
+inline std::string python_file_output(const std::string &script, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), script);
+    const velmor_testing::RunResult run = velmor_testing::run_program(velmor_testing::python(), arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
 // pydicom's own test file of that name; empty when pydicom is not installed.
 inline std::string pydicom_file(const std::string &name) {
     const velmor_testing::RunResult run = velmor_testing::run_program(
