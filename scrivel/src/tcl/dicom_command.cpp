@@ -1,13 +1,100 @@
-// The PACS_Dicom command.
+// The PACS_Dicom command: finds the subcommand, checks its word count and
+// whether it needs an open main object, and calls it.
+#include <cstring>
+#include <exception>
+#include <new>
+
 #include "command_state.h"
+#include "dicom_subcommands.h"
 #include "scrivel.h"
+#include "tcl_text.h"
 
 namespace scrivel {
+namespace {
 
-void release_dicom_state() {}
+enum class Usage { open_file, plain, no_period, none };
 
+struct Subcommand {
+    const char *name;
+    int words;            // argv count including the command name; -1 any
+    Usage usage;
+    bool needs_object;    // fails without an open main object
+    int (*run)(const DicomCall &);
+};
+
+const Subcommand kSubcommands[] = {
+    {"open", 3, Usage::open_file, false, dicom_open},
+    {"close", -1, Usage::none, false, dicom_close},
+    {"save_as", 3, Usage::plain, true, dicom_save_as},
+    {"firstmodul", 2, Usage::plain, true, dicom_first_module},
+    {"nextmodul", 2, Usage::plain, true, dicom_next_module},
+    {"firstelem", 3, Usage::plain, true, dicom_first_element},
+    {"nextelem", 2, Usage::plain, true, dicom_next_element},
+    {"CLASS", 2, Usage::plain, false, dicom_class},
+    {"smstest", 3, Usage::plain, true, dicom_tag_kind},
+    {"getinfo", 3, Usage::plain, true, dicom_row_info},
+    {"upadd", 6, Usage::plain, true, dicom_row_add},
+    {"upappend", 4, Usage::plain, true, dicom_row_append_item},
+    {"risadd", 4, Usage::plain, true, dicom_top_add},
+    {"risdel", 4, Usage::plain, true, dicom_top_delete},
+    {"updel", 4, Usage::plain, true, dicom_row_delete},
+    {"firstseq", 3, Usage::plain, true, dicom_first_sequence_row},
+    {"nextseq", 2, Usage::plain, true, dicom_next_sequence_row},
+    {"setFirstUp", 2, Usage::plain, true, dicom_set_first_up},
+    {"initFirstRow", 2, Usage::plain, true, dicom_init_first_row},
+    {"setFirstRow", 5, Usage::plain, true, dicom_set_first_row},
+    {"isSQEmpty", 2, Usage::plain, true, dicom_sequence_empty},
+    {"resetFirst", 2, Usage::plain, true, dicom_reset_first},
+    {"walk_on_path", 5, Usage::plain, true, dicom_walk_on_path},
+    {"addsq", 3, Usage::plain, true, dicom_add_sequence},
+    {"additem", 4, Usage::plain, true, dicom_add_item},
+    {"isFirstItem", 2, Usage::plain, true, dicom_is_first_item},
+    {"isSQ", 2, Usage::plain, true, dicom_is_sequence},
+    {"fillwin", 3, Usage::plain, true, dicom_fill_window},
+    {"fillris", 2, Usage::plain, true, dicom_fill_ris},
+    {"tr", 5, Usage::plain, false, dicom_translate},
+    {"SearchTag", 4, Usage::plain, false, dicom_search_tag},
+    {"Sopen", 4, Usage::open_file, false, dicom_second_open},
+    {"Sclose", 3, Usage::no_period, false, dicom_second_close},
+};
+
+int wrong_count(const DicomCall &call, Usage usage) {
+    switch (usage) {
+    case Usage::open_file:
+        return call.fail({"wrong # args, should be \"", call.command(), " open filename \""});
+    case Usage::no_period: return call.fail({"wrong # args"});
+    default: return call.fail({"wrong # args."});
+    }
+}
+
+int dispatch(Tcl_Interp *interp, int argc, const char *argv[]) {
+    DicomCall call{interp, argc, argv, dicom_state()};
+    if (argc < 2)
+        return call.fail({"wrong # args: should be \"", call.command(), " open, close, ... \""});
+    for (const Subcommand &sub : kSubcommands) {
+        if (std::strcmp(argv[1], sub.name) != 0) continue;
+        if (sub.words >= 0 && argc != sub.words) return wrong_count(call, sub.usage);
+        if (sub.needs_object && !call.state.main_open)
+            return call.fail({call.command(), " ", sub.name, ": no DICOM object open, use \"",
+                              call.command(), " open filename\" first"});
+        return sub.run(call);
+    }
+    return TCL_OK;  // other words are no subcommand and do nothing
+}
+
+}  // namespace
 }  // namespace scrivel
 
-extern "C" int PACS_DICOMCmd(ClientData, Tcl_Interp *, int, const char *[]) {
-    return TCL_OK;
+extern "C" int PACS_DICOMCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+    // Nothing may unwind into Tcl's C frames.
+    try {
+        return scrivel::dispatch(interp, argc, argv);
+    } catch (const std::bad_alloc &) {
+        scrivel::append_message(interp, {"out of memory"});
+    } catch (const std::exception &error) {
+        scrivel::append_message(interp, {error.what()});
+    } catch (...) {
+        scrivel::append_message(interp, {"internal error"});
+    }
+    return TCL_ERROR;
 }
