@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     char tag_text[16];
     std::snprintf(tag_text, sizeof tag_text, "%04X %04X", group, element);
-    const std::string value_text(reinterpret_cast<const char *>(bytes.data()),
-                                 strnlen(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    std::string value_text(bytes.begin(), bytes.end());
+    value_text.resize(std::strlen(value_text.c_str()));  // a C text ends at its first zero
     scrivel::ParsedElement parsed;
     const int16_t status = scrivel::element_from_text(app, tag_text, value_text.c_str(), parsed);
     if (status != 0) {

@@ -111,10 +111,12 @@ void append_value_text(std::string &text, int32_t vr, const unsigned char *bytes
         text = kSequenceText;
         break;
     case VR_AE: case VR_AS: case VR_CS: case VR_DA: case VR_DS: case VR_DT: case VR_IS:
-    case VR_LO: case VR_LT: case VR_PN: case VR_SH: case VR_ST: case VR_TM: case VR_UI:
+    case VR_LO: case VR_LT: case VR_PN: case VR_SH: case VR_ST: case VR_TM: case VR_UI: {
         // As stored, up to the first zero byte (the pad of a UID).
-        text.assign(reinterpret_cast<const char *>(bytes), strnlen(reinterpret_cast<const char *>(bytes), length));
+        const char *chars = reinterpret_cast<const char *>(bytes);
+        text.assign(chars, strnlen(chars, length));
         break;
+    }
     default:
         // Items, delimiters and "na" tags have no value to show.
         break;
