@@ -9,6 +9,10 @@ if {![info exists env(SCRIVEL_LIBRARY)]} {
     exit 2
 }
 load $env(SCRIVEL_LIBRARY) Scrivel
+# Under the sanitizers the run-times are preloaded into tclsh; the programs
+# the scripts start (python3, dcmdump...) are not ours to check, so they run
+# without them.
+unset -nocomplain env(LD_PRELOAD)
 
 # Real sample files: the shared ones and pydicom's.
 set sample_dir [expr {[info exists env(VELMOR_SAMPLE_DIR)] ? $env(VELMOR_SAMPLE_DIR) : ""}]
