@@ -12,6 +12,7 @@ load $env(SCRIVEL_LIBRARY) Scrivel
 # Under the sanitizers the run-times are preloaded into tclsh; the programs
 # the scripts start (python3, dcmdump...) are not ours to check, so they run
 # without them.
+set sanitizer_preload [expr {[info exists env(LD_PRELOAD)] ? $env(LD_PRELOAD) : ""}]
 unset -nocomplain env(LD_PRELOAD)
 
 # Real sample files: the shared ones and pydicom's.
