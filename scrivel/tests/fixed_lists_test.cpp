@@ -102,6 +102,7 @@ TEST_F(FixedLists, TagFileLines) {
          "{0010 0010} {0010 0020} " + repeat(kEmpty, 7), entry("00100010") + entry("00100020") + repeat(kEmpty, 7)},
         {"not a tag, an absent tag", "zzzz\n0008 1050\n", "{zzzz\n} {0008 1050} " + repeat(kEmpty, 7), nine_empty},
         {"an empty file", "", nine_empty, nine_empty},
+        {"a zero byte ends the slot", std::string("0010\0 0010\n", 11), "{0010} " + repeat(kEmpty, 8), nine_empty},
     };
     for (const Case &c : cases) {
         std::string names, values;
@@ -109,6 +110,20 @@ TEST_F(FixedLists, TagFileLines) {
         EXPECT_EQ(names, c.names) << c.what;
         EXPECT_EQ(values, c.values) << c.what;
     }
+}
+
+TEST_F(FixedLists, TheObjectsSearchPositionStays) {
+    // Where a path walk left the search: in the second item of Other Patient IDs.
+    DicomObject *object = object_.object();
+    ElementNode *cursor = nullptr;
+    ASSERT_EQ(DE_search(app_.get(), object, &cursor, 0xFFFF, 0xFFFF, 0), 0);
+    ASSERT_EQ(DE_search(app_.get(), object, &cursor, 0x0010, 0x1002, 2), 0);
+    ElementNode *const position = object->current;
+    std::string list, names, values;
+    ASSERT_EQ(fill_ris(app_.get(), object, list), 0);
+    EXPECT_EQ(object->current, position);
+    ASSERT_EQ(fill_win(app_.get(), object, tag_file("0010 0010\n0008 1050\n").c_str(), names, values), 0);
+    EXPECT_EQ(object->current, position);
 }
 
 TEST_F(FixedLists, UnreadableTagFiles) {

@@ -32,6 +32,22 @@ constexpr int kWindowSlots = 9;
 constexpr size_t kSlotLength = 9;   // a tag text, "GGGG EEEE"
 constexpr size_t kPieceLength = 119;
 
+// Looks elements up without moving the object's own search position, which
+// the script's path walk and its additions go on from.
+class KeptSearchPosition {
+public:
+    explicit KeptSearchPosition(DicomObject *object) : object_(object), current_(object ? object->current : nullptr) {}
+    ~KeptSearchPosition() {
+        if (object_) object_->current = current_;
+    }
+    KeptSearchPosition(const KeptSearchPosition &) = delete;
+    KeptSearchPosition &operator=(const KeptSearchPosition &) = delete;
+
+private:
+    DicomObject *object_;
+    ElementNode *current_;
+};
+
 // The value text of a top-level element, empty when the object lacks it.
 std::string top_level_value(AppData *app, DicomObject *object, uint16_t group, uint16_t element) {
     ElementNode *cursor = nullptr;
@@ -71,6 +87,7 @@ bool read_piece(std::FILE *file, std::string &piece) {
 
 int16_t fill_ris(AppData *app, DicomObject *object, std::string &list) {
     list.clear();
+    KeptSearchPosition kept(object);
     for (const Tag &tag : kPatientStudyTags)
         append_entry(list, top_level_value(app, object, tag.group, tag.element));
     return 0;
@@ -86,12 +103,15 @@ int16_t fill_win(AppData *app, DicomObject *object, const char *file, std::strin
     std::string piece;
     while (filled < kWindowSlots && read_piece(stream.get(), piece)) {
         if (piece[0] == ';') continue;
-        slots[filled++] = piece.substr(0, kSlotLength);
+        // A slot is a C text: it ends at a zero byte, as the line's text does.
+        std::string slot = piece.substr(0, kSlotLength);
+        slots[filled++] = slot.substr(0, slot.find('\0'));
     }
     // A folder opens but cannot be read: not a list of tags.
     if (std::ferror(stream.get())) return 1;
     names.clear();
     values.clear();
+    KeptSearchPosition kept(object);
     for (const std::string &slot : slots) {
         append_entry(names, slot);
         unsigned short group = 0, element = 0;
