@@ -24,6 +24,19 @@ proc acr_copy {file name} {
     return $copy
 }
 
+# The entries of acr.def: a list of {tag name VR-index} in the file's order.
+proc def_entries {} {
+    set channel [open [file join $::env(VELMOR_DEF_PATH) acr.def] r]
+    set entries {}
+    foreach line [split [read $channel] \n] {
+        if {[regexp {^\{0x(\w{4})(\w{4}), "([^"]*)", "(\w\w)"} $line -> group element name vr]} {
+            lappend entries [list [string toupper "$group $element"] $name [lsearch {BI BD AT AN} $vr]]
+        }
+    }
+    close $channel
+    return $entries
+}
+
 # Every row of the open object, from `first` to the empty `next`.
 proc acr_rows {} {
     set rows {}
@@ -110,8 +123,11 @@ proc dcmdump_elements {file} {
     fconfigure $channel -encoding iso8859-1
     set shown [dict create]
     foreach line [split [read $channel] \n] {
-        if {![regexp {^\((\w{4}),(\w{4})\) (\w\w) (.*?)\s+#\s+\d+,} $line -> group element vr value]} continue
+        # Pixel data and other long binary values are not compared.
+        if {[string length $line] > 4096} continue
+        if {![regexp {^\((\w{4}),(\w{4})\) (\w\w) } $line -> group element vr]} continue
         if {$element in {0000 0001}} continue
+        set value [string trimright [string range $line 15 [string last " #" $line]]]
         regexp {^\[(.*)\]$} $value -> value
         dict set shown [string toupper "$group $element"] [list $vr $value]
     }
@@ -119,14 +135,15 @@ proc dcmdump_elements {file} {
     return $shown
 }
 
-# What dicom3tools' dcdump shows of each text: a dict "gggg eeee" -> text.
+# What dicom3tools' dcdump shows of each text: a dict "gggg eeee" ->
+# {value-length text}.
 proc dcdump_texts {file} {
     set channel [open [list | dcdump $file 2>@1] r]
     fconfigure $channel -encoding iso8859-1
     set shown [dict create]
     foreach line [split [read $channel] \n] {
-        if {[regexp {^\(0x(\w{4}),0x(\w{4})\).*VL=<0x\w+>\s+<(.*)> $} $line -> group element text]} {
-            dict set shown [string toupper "$group $element"] $text
+        if {[regexp {^\(0x(\w{4}),0x(\w{4})\).*VL=<0x(\w+)>\s+<(.*)> $} $line -> group element length text]} {
+            dict set shown [string toupper "$group $element"] [list [expr {"0x$length"}] $text]
         }
     }
     close $channel
