@@ -30,6 +30,8 @@ AcrObject *open_object(Tcl_Interp *interp, Words argv) {
     return object;
 }
 
+// The reader keeps the name of the file read (for its pixel bytes) in a
+// field of fixed size; a longer name is refused before anything is closed.
 bool refuse_long_name(Tcl_Interp *interp, const char *file) {
     if (std::strlen(file) <= kLongestAcrFileName) return false;
     append_message(interp, {"file name longer than ", std::to_string(kLongestAcrFileName),
@@ -137,7 +139,6 @@ int save_file(Tcl_Interp *interp, int argc, Words argv) {
     AcrObject *object = open_object(interp, argv);
     if (!object) return TCL_ERROR;
     const std::string target = argc == 3 ? argv[2] : session.remembered_file;
-    if (refuse_long_name(interp, target.c_str())) return TCL_ERROR;
     if (acr_object_write(object, target.c_str(), 2) != 0) {
         append_message(interp, {"error saving acr file \"", target, "\""});
         return TCL_ERROR;

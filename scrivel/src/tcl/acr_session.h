@@ -10,7 +10,7 @@
 
 namespace scrivel {
 
-// The longest file name the library keeps (its name fields hold 255
+// The longest name of a file the library reads (its name fields hold 255
 // characters and the ending zero).
 constexpr size_t kLongestAcrFileName = ACR_PIXEL_FILE_SIZE - 1;
 
