@@ -205,6 +205,17 @@ int write_with_brenlo(const std::string &input, const std::string &target) {
     return exec_program(BRENLO_PROGRAM, {"-i", input, "-o", target});
 }
 
+// PACS_Acr's save, run by tclsh with a script that opens the input and
+// saves it under the target's name.
+int write_with_pacs_acr(const std::string &input, const std::string &target) {
+    ::setenv("VELMOR_DEF_PATH", velmor_testing::definition_dir().c_str(), 1);
+#ifdef TCLSH_PRELOAD
+    ::setenv("LD_PRELOAD", TCLSH_PRELOAD, 1);
+    ::setenv("LSAN_OPTIONS", TCLSH_LSAN_OPTIONS, 1);
+#endif
+    return exec_program(TCLSH_PROGRAM, {PACS_ACR_SAVE_SCRIPT, SCRIVEL_MODULE, input, target});
+}
+
 // Runs brenlo in a child of the writer's process, waiting for it.
 int run_brenlo(const std::string &input, const std::string &output) {
     const pid_t child = ::fork();
@@ -291,6 +302,8 @@ const std::vector<Writer> &writers() {
         {"sivrek_list", make_nm_study, write_sivrek_list, list_name, list_companions, false, true, nullptr},
         {"acr_nema_save", make_acr_nema_file, write_with_acr_nema_save, plain_name, no_companions, true,
          true, nullptr},
+        {"pacs_acr_save", make_acr_nema_file, write_with_pacs_acr, plain_name, no_companions, true, true,
+         nullptr},
         {"brenlo", make_little_endian_acr_nema, write_with_brenlo, plain_name, no_companions, false, true,
          same_brenlo_output},
         {"brenlo_pixel_copy", make_swapped_acr_nema, write_brenlo_copy, pixel_copy_name, no_companions, false,
