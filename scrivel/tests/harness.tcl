@@ -15,6 +15,13 @@ load $env(SCRIVEL_LIBRARY) Scrivel
 set sanitizer_preload [expr {[info exists env(LD_PRELOAD)] ? $env(LD_PRELOAD) : ""}]
 unset -nocomplain env(LD_PRELOAD)
 
+# Under the sanitizers tclsh starts with their run-times preloaded; the
+# programs the scripts run (python3, DCMTK, dicom3tools) are not ours to
+# check, so they start without. A script that starts tclsh with the module
+# again puts it back for that run.
+set sanitizer_preload [expr {[info exists env(LD_PRELOAD)] ? $env(LD_PRELOAD) : ""}]
+unset -nocomplain env(LD_PRELOAD)
+
 # Real sample files: the shared ones and pydicom's.
 set sample_dir [expr {[info exists env(VELMOR_SAMPLE_DIR)] ? $env(VELMOR_SAMPLE_DIR) : ""}]
 testConstraint samples [expr {$sample_dir ne "" && [file isdirectory $sample_dir]}]

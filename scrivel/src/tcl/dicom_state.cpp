@@ -55,8 +55,10 @@ void DicomState::close_second() {
 }
 
 DicomState &dicom_state() {
-    static DicomState state;
-    return state;
+    // Never destroyed: the exit handler that releases it may run after the
+    // destructors of function-local statics.
+    static DicomState *state = new DicomState;
+    return *state;
 }
 
 void release_dicom_state() {
