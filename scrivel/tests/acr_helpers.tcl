@@ -187,5 +187,16 @@ proc acr_run_tclsh {script} {
     set channel [open $file w]
     puts $channel $script
     close $channel
-    return [exec [info nameofexecutable] $file 2>@1]
+    return [exec_tclsh $file]
+}
+
+# Runs tclsh on a script file with its arguments (with the sanitizers'
+# run-times first when the module is built with them); returns its output.
+proc exec_tclsh {args} {
+    if {$::sanitizer_preload ne ""} { set ::env(LD_PRELOAD) $::sanitizer_preload }
+    try {
+        return [exec [info nameofexecutable] {*}$args 2>@1]
+    } finally {
+        unset -nocomplain ::env(LD_PRELOAD)
+    }
 }

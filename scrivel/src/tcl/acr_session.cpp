@@ -5,8 +5,10 @@
 namespace scrivel {
 
 AcrSession &acr_session() {
-    static AcrSession session;
-    return session;
+    // Never destroyed: the release at exit may run after the destructors of
+    // function-local statics made later than its registration.
+    static AcrSession *const session = new AcrSession;
+    return *session;
 }
 
 void close_acr_session() {
