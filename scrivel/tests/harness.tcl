@@ -9,12 +9,6 @@ if {![info exists env(SCRIVEL_LIBRARY)]} {
     exit 2
 }
 load $env(SCRIVEL_LIBRARY) Scrivel
-# Under the sanitizers the run-times are preloaded into tclsh; the programs
-# the scripts start (python3, dcmdump...) are not ours to check, so they run
-# without them.
-set sanitizer_preload [expr {[info exists env(LD_PRELOAD)] ? $env(LD_PRELOAD) : ""}]
-unset -nocomplain env(LD_PRELOAD)
-
 # Under the sanitizers tclsh starts with their run-times preloaded; the
 # programs the scripts run (python3, DCMTK, dicom3tools) are not ours to
 # check, so they start without. A script that starts tclsh with the module
