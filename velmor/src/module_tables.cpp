@@ -101,15 +101,17 @@ public:
         };
         for (const AttributeTemplate &pattern : templates) {
             bool any = false;
-            if (level) {
+            if (level && pattern.tag.find('x') == std::string::npos) {
+                // Looked up, not walked: a level may hold hundreds of thousands of elements.
+                const uint32_t key = pattern.base_key();
+                if (ElementNode *node = find_child(level, uint16_t(key >> 16), uint16_t(key))) {
+                    take(&pattern, key, node);
+                    any = true;
+                }
+            } else if (level) {
+                // A repeating group: a row for each group held.
                 for (ElementNode *node = level->child; node; node = node->next) {
                     if (is_delimiter(node) || !pattern.matches(tag_key(node))) continue;
-                    if (pattern.tag.find('x') == std::string::npos) {
-                        take(&pattern, tag_key(node), node);
-                        any = true;
-                        break;
-                    }
-                    // A repeating group: a row for each group held.
                     take(&pattern, tag_key(node), node);
                     any = true;
                 }
