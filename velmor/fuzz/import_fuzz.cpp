@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes read as a DICOM file. The object found is
-// walked (every value touched, searches run) so bad trees show up too.
+// walked (every value touched, searches run, module tables bound and walked)
+// so bad trees show up too.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,23 @@ size_t touch(const ElementNode *level) {
     return sum;
 }
 
+size_t touch_rows(const AbcRow *row) {
+    size_t sum = 0;
+    for (; row; row = row->next) {
+        sum += std::strlen(row->name) + std::strlen(row->text) + row->tag;
+        if (row->node) sum += row->node->length;
+        sum += touch_rows(row->child);
+    }
+    return sum;
+}
+
+size_t touch_rows(const DicomObject *object) {
+    size_t sum = 0;
+    for (const AbcModule *module = object->modules->modules; module; module = module->next)
+        sum += std::strlen(module->name) + touch_rows(module->rows);
+    return sum;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -43,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     DE_search(nullptr, object, &cursor, 0xFFFF, 0xFFFF, 0);
     DE_search(nullptr, object, &cursor, 0x0054, 0x0016, 1);
     DE_search(nullptr, object, &cursor, 0x0018, 0x1071, 0);
+    // The module tables bind whatever tree the file gave (they skip when
+    // modules.def is not found).
+    if (InitUABCDef(nullptr, object, 0) == 0) {
+        volatile size_t rows = touch_rows(object);
+        (void)rows;
+        DoneABCDef(object);
+    }
     velmor::free_object(object);
     return 0;
 }

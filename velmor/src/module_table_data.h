@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "velmor.h"
+
 namespace velmor {
 
 // One attribute of a module, macros expanded, with its sequence children.
@@ -52,5 +54,9 @@ std::shared_ptr<const ModuleTableData> module_table_data(std::string &reason);
 
 // Parses the text of a modules.def file; null with a reason when it is not one.
 std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &text, std::string &reason);
+
+// InitUABCDef with the given tables in place of those of modules.def
+// (module_tables.cpp): 0, or 1 when there are no tables or memory runs out.
+int16_t make_module_tables(AppData *app, DicomObject *object, const std::shared_ptr<const ModuleTableData> &data);
 
 }  // namespace velmor

@@ -254,16 +254,18 @@ ElementNode *item_level(DicomObject *object, AbcRow *item_row, int depth = 0) {
 
 bool has_tables(const DicomObject *object) { return object && object->root && object->modules; }
 
-}  // namespace
+// Binds the rows anew; false when memory ran out (the rows then still point
+// only at nodes that are kept, old or new).
+bool rebind(AppData *app, DicomObject *object) noexcept {
+    try {
+        bind_all(app, object);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
 
-extern "C" {
-
-int16_t InitUABCDef(AppData *app, DicomObject *object, int) {
-    if (!object || !object->root) return 1;
-    std::string reason;
-    auto data = module_table_data(reason);
-    if (!data) return 1;
-    release(object);
+void build_tables(DicomObject *object, const std::shared_ptr<const ModuleTableData> &data) {
     auto state = std::make_unique<VelmorModuleTables>();
     state->data = data;
     state->iod = class_of(*data, object);
@@ -284,19 +286,45 @@ int16_t InitUABCDef(AppData *app, DicomObject *object, int) {
     if (!state->modules.empty()) state->modules.back()->next = private_module.get();
     state->modules.push_back(std::move(private_module));
 
-    auto *table = new AbcClass;
+    auto table = std::make_unique<AbcClass>();
     table->state = state.release();
     table->name = table->state->class_name.c_str();
     table->modules = table->state->modules.front().get();
-    object->modules = table;
-    bind_all(app, object);
+    object->modules = table.release();
+}
+
+}  // namespace
+
+namespace velmor {
+
+int16_t make_module_tables(AppData *app, DicomObject *object, const std::shared_ptr<const ModuleTableData> &data) {
+    if (!object || !object->root || !data) return 1;
+    release(object);
+    try {
+        build_tables(object, data);
+    } catch (const std::exception &) {
+        release(object);
+        return 1;
+    }
+    if (!rebind(app, object)) {
+        release(object);
+        return 1;
+    }
     return 0;
+}
+
+}  // namespace velmor
+
+extern "C" {
+
+int16_t InitUABCDef(AppData *app, DicomObject *object, int) {
+    std::string reason;
+    return make_module_tables(app, object, module_table_data(reason));
 }
 
 int16_t RebindABCDef(AppData *app, DicomObject *object) {
     if (!has_tables(object)) return 1;
-    bind_all(app, object);
-    return 0;
+    return rebind(app, object) ? 0 : 1;
 }
 
 int16_t DoneABCDef(DicomObject *object) {
