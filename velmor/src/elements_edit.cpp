@@ -50,6 +50,17 @@ ElementNode *node_from(const DicomElement *element) {
     ElementNode *node = new_node(element->group, element->element);
     if (!node) return nullptr;
     node->vr = element->vr;
+    if (element->length == VELMOR_UNDEFINED_LENGTH) {
+        // An element of undefined length and no value is a new, empty
+        // sequence; any other has no bytes that could be copied.
+        if (element->value || element->vr != VR_SQ) {
+            free_subtree(node);
+            return nullptr;
+        }
+        node->length = VELMOR_UNDEFINED_LENGTH;
+        node->flags |= NODE_UNDEFINED_LENGTH;
+        return node;
+    }
     bool ok;
     if (is_pixel_tag(element) && looks_like_descriptor(element)) {
         const auto *descriptor = static_cast<const PixelDataDescriptor *>(element->value);

@@ -247,3 +247,46 @@ TEST(WriterElements, ElementsReadOutOfOrderAreWrittenInOrder) {
 }
 
 }  // namespace
+
+// An element of undefined length without value is an empty sequence (what a
+// script's sequence tag with any text parses to): it takes items and is
+// written as one, and nothing of four gigabytes is ever copied for it. Any
+// other element of undefined length has no bytes and is refused.
+TEST(WriterElements, UndefinedLengthWithoutValueIsAnEmptySequence) {
+    App app;
+    ScratchDir scratch;
+    Object object;
+    object.io()->meta_header = 1;
+    ASSERT_EQ(DO_openObject(object.io()), 0);
+    DicomObject *o = object.object();
+    DicomElement sop = text_element(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7");
+    ASSERT_EQ(DO_addElement(app.get(), o, &sop), 0);
+    DicomElement sequence{};
+    sequence.group = 0x0008;
+    sequence.element = 0x1115;
+    sequence.vr = VR_SQ;
+    sequence.length = VELMOR_UNDEFINED_LENGTH;
+    ASSERT_EQ(DO_addElement(app.get(), o, &sequence), 0);
+    ElementNode *cursor = nullptr;
+    ASSERT_EQ(DE_search(app.get(), o, &cursor, 0xFFFF, 0xFFFF, 0), 0);
+    ASSERT_EQ(DE_search(app.get(), o, &cursor, 0x0008, 0x1115, -1), 0);
+
+    DicomElement not_sequence = sequence;
+    not_sequence.element = 0x0060;
+    not_sequence.vr = VR_CS;
+    EXPECT_NE(DO_addElement(app.get(), o, &not_sequence), 0);
+    DicomElement with_value = sequence;
+    with_value.element = 0x1140;
+    with_value.value = const_cast<char *>("x");
+    EXPECT_NE(DO_addElement(app.get(), o, &with_value), 0);
+
+    const std::string path = scratch.file("sequence.dcm");
+    ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), path.c_str()), 0);
+    write_file(scratch.file("check.py"),
+               "import pydicom,sys\n"
+               "d=pydicom.dcmread(sys.argv[1])\n"
+               "assert len(d.ReferencedSeriesSequence)==1 and len(d.ReferencedSeriesSequence[0])==0\n"
+               "assert 'Modality' not in d and 'ReferencedImageSequence' not in d\n");
+    std::string report;
+    EXPECT_EQ(run_python({scratch.file("check.py"), path}, &report), 0) << report;
+}
