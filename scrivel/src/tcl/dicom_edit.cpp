@@ -37,6 +37,13 @@ bool may_hold_items(const DicomCall &call, uint16_t group, uint16_t element, int
     return false;
 }
 
+// Whether the top level holds the element; the search position stays.
+bool holds_top_level(DicomState &state, uint16_t group, uint16_t element) {
+    for (const ElementNode *node = state.main.object->root->child; node; node = node->next)
+        if (node->group == group && node->element == element) return true;
+    return false;
+}
+
 bool in_list(const ElementNode *parent, const ElementNode *child) {
     for (const ElementNode *node = parent->child; node; node = node->next)
         if (node == child) return true;
@@ -144,6 +151,10 @@ int dicom_top_add(const DicomCall &call) {
         return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2]});
     if (is_pixel_data(parsed.element.group, parsed.element.element))
         return call.fail({call.command(), " risadd: pixel data cannot be edited"});
+    // A sequence tag makes an empty sequence: never one in place of a sequence
+    // the object holds, whose items would go.
+    if (parsed.element.vr == VR_SQ && holds_top_level(state, parsed.element.group, parsed.element.element))
+        return call.fail({call.command(), " risadd: ", call.argv[2], " is a sequence the object holds"});
     if (DEF_add(state.app(), state.main.object, nullptr, &parsed.element) != 0)
         return call.fail({call.command(), " risadd: cannot add ", call.argv[2]});
     keep_object_cursor_in_tree(state);
