@@ -24,7 +24,14 @@ constexpr size_t MAX_ROWS_PER_MODULE = 20000;
 struct Line {
     bool include = false;
     int depth = 0;
-    std::string tag, type, name, text, table;
+    std::string tag, type, name, text, table;  // text: the description's first sentence
+};
+
+// A line of a table as a module expands it: the line, at its depth there.
+// Expanding copies no text; the attributes made from it do, once.
+struct ExpandedLine {
+    const Line *line;
+    int depth;
 };
 
 struct RawTable {
@@ -76,7 +83,7 @@ std::string first_sentence(const std::string &text) {
 // structured reports), is expanded once on each path: the repeated include
 // stands for "and so on" and adds no rows.
 bool expand(const std::map<std::string, RawTable> &tables, const RawTable &table, int base,
-            std::vector<const RawTable *> &path, std::vector<Line> &out) {
+            std::vector<const RawTable *> &path, std::vector<ExpandedLine> &out) {
     if (path.size() > MAX_INCLUDE_DEPTH) return false;
     path.push_back(&table);
     for (const Line &line : table.lines) {
@@ -84,9 +91,7 @@ bool expand(const std::map<std::string, RawTable> &tables, const RawTable &table
         const int depth = base + line.depth;
         if (depth > MAX_DEPTH) continue;
         if (!line.include) {
-            Line copy = line;
-            copy.depth = depth;
-            out.push_back(std::move(copy));
+            out.push_back({&line, depth});
             continue;
         }
         const auto found = tables.find(line.table);
@@ -103,13 +108,13 @@ bool expand(const std::map<std::string, RawTable> &tables, const RawTable &table
 // bring (the Referenced SOP Sequence of several content item macros) is one
 // row: the first keeps its type and text, and the later one's attributes
 // join its children.
-void nest(const std::vector<Line> &lines, size_t &at, int depth, std::vector<AttributeTemplate> &out) {
+void nest(const std::vector<ExpandedLine> &lines, size_t &at, int depth, std::vector<AttributeTemplate> &out) {
     std::unordered_map<std::string, size_t> position_of_tag;
     for (size_t i = 0; i < out.size(); ++i) position_of_tag.emplace(out[i].tag, i);
     while (at < lines.size() && lines[at].depth >= depth) {
-        const Line &line = lines[at];
-        if (line.depth > depth && !out.empty()) {
-            nest(lines, at, line.depth, out.back().children);
+        const Line &line = *lines[at].line;
+        if (lines[at].depth > depth && !out.empty()) {
+            nest(lines, at, lines[at].depth, out.back().children);
             continue;
         }
         const auto same = position_of_tag.find(line.tag);
@@ -124,7 +129,7 @@ void nest(const std::vector<Line> &lines, size_t &at, int depth, std::vector<Att
         attribute.tag = line.tag;
         attribute.type = line.type == "-" ? "" : line.type.substr(0, 3);
         attribute.name = line.name == "-" ? "" : line.name;
-        attribute.text = first_sentence(line.text);
+        attribute.text = line.text;
         out.push_back(std::move(attribute));
         ++at;
     }
@@ -184,7 +189,7 @@ std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &te
             entry.tag = f[2];
             entry.type = f[3];
             entry.name = f[4];
-            entry.text = f[5];
+            entry.text = first_sentence(f[5]);
             current->lines.push_back(std::move(entry));
         } else if (kind == "N" && f.size() == 4 && current) {
             Line entry;
@@ -204,7 +209,7 @@ std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &te
         }
     }
     for (const std::string &table : module_order) {
-        std::vector<Line> lines;
+        std::vector<ExpandedLine> lines;
         std::vector<const RawTable *> path;
         if (!expand(tables, tables[table], 0, path, lines)) {
             number = 0;
