@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dicom_subcommands.h"
+#include "row_links.h"
 #include "row_view.h"
 #include "tcl_text.h"
 #include "value_text.h"
@@ -87,6 +88,27 @@ bool read_row_edit(const DicomCall &call, const char *flag_word, unsigned long &
     return true;
 }
 
+// The row an edit at row n (and the up flag) stands at, as the row edits
+// find it; null when there is none.
+const AbcRow *edit_row(const DicomCall &call, unsigned long n, int16_t up, bool deleting) {
+    AbcRow *row = walk_rows_counting_item_ends(call.state.current_row, n);
+    if (row && up) row = deleting ? enclosing_item(row) : enclosing_sequence(row);
+    return row;
+}
+
+// Whether the level an edit at this row adds to already holds the element.
+bool level_holds(DicomState &state, const AbcRow *row, uint16_t group, uint16_t element) {
+    const ElementNode *level = state.main.object->root;
+    if (row->in_item) {
+        const AbcRow *item = enclosing_item(row);
+        level = item ? item->node : nullptr;
+    }
+    if (!level) return false;
+    for (const ElementNode *node = level->child; node; node = node->next)
+        if (node->group == group && node->element == element) return true;
+    return false;
+}
+
 }  // namespace
 
 int dicom_row_add(const DicomCall &call) {
@@ -100,6 +122,13 @@ int dicom_row_add(const DicomCall &call) {
         return call.fail({call.command(), " upadd: \"", call.argv[3], "\" is no tag text"});
     if (!read_text_word(call.argv[4], value))
         return call.fail({call.command(), " upadd: the value holds a character outside ISO 8859-1"});
+    // A sequence tag makes an empty sequence: never one in place of a
+    // sequence the item holds, whose items would go.
+    ParsedElement parsed;
+    const AbcRow *row = edit_row(call, n, up, false);
+    if (row && element_from_text(state.app(), tag.c_str(), value.c_str(), parsed) == 0 &&
+        parsed.element.vr == VR_SQ && level_holds(state, row, parsed.element.group, parsed.element.element))
+        return call.fail({call.command(), " upadd: ", call.argv[3], " is a sequence the item holds"});
     if (row_add_element(state.app(), state.main.object, state.current_row, n, tag.c_str(), value.c_str(),
                         up) != 0)
         return call.fail({call.command(), " upadd: cannot set ", call.argv[3], " to \"", call.argv[4],
@@ -114,6 +143,9 @@ int dicom_row_delete(const DicomCall &call) {
     unsigned long n = 0;
     int16_t up = 0;
     if (!read_row_edit(call, call.argv[3], n, up, status)) return status;
+    const AbcRow *row = edit_row(call, n, up, true);
+    if (row && row->tag == (uint32_t(0x7FE0) << 16 | 0x0010))
+        return call.fail({call.command(), " updel: pixel data cannot be edited"});
     if (row_delete_element(state.app(), state.main.object, state.current_row, n, up) != 0)
         return call.fail({call.command(), " updel: nothing to delete at row ", call.argv[2]});
     keep_object_cursor_in_tree(state);
