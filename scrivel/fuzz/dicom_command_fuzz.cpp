@@ -85,7 +85,16 @@ struct Fixture {
         std::fclose(out);
         interp = Tcl_CreateInterp();
         if (Scrivel_Init(interp) != TCL_OK) std::abort();
+        folder_ = folder;
     }
+    ~Fixture() {
+        std::remove(file.c_str());
+        std::remove(copy.c_str());
+        rmdir(folder_.c_str());
+    }
+
+private:
+    std::string folder_;
 };
 
 const char *const kTags[] = {"0054 0012", "0054 0013", "0054 0018", "0054 0014", "0010 0010", "0008 0020",
