@@ -38,9 +38,9 @@ bool may_hold_items(const DicomCall &call, uint16_t group, uint16_t element, int
     return false;
 }
 
-// Whether the top level holds the element; the search position stays.
-bool holds_top_level(DicomState &state, uint16_t group, uint16_t element) {
-    for (const ElementNode *node = state.main.object->root->child; node; node = node->next)
+// Whether a level holds the element (read without moving the search position).
+bool level_has(const ElementNode *level, uint16_t group, uint16_t element) {
+    for (const ElementNode *node = level ? level->child : nullptr; node; node = node->next)
         if (node->group == group && node->element == element) return true;
     return false;
 }
@@ -103,10 +103,7 @@ bool level_holds(DicomState &state, const AbcRow *row, uint16_t group, uint16_t 
         const AbcRow *item = enclosing_item(row);
         level = item ? item->node : nullptr;
     }
-    if (!level) return false;
-    for (const ElementNode *node = level->child; node; node = node->next)
-        if (node->group == group && node->element == element) return true;
-    return false;
+    return level_has(level, group, element);
 }
 
 }  // namespace
@@ -185,7 +182,7 @@ int dicom_top_add(const DicomCall &call) {
         return call.fail({call.command(), " risadd: pixel data cannot be edited"});
     // A sequence tag makes an empty sequence: never one in place of a sequence
     // the object holds, whose items would go.
-    if (parsed.element.vr == VR_SQ && holds_top_level(state, parsed.element.group, parsed.element.element))
+    if (parsed.element.vr == VR_SQ && level_has(state.main.object->root, parsed.element.group, parsed.element.element))
         return call.fail({call.command(), " risadd: ", call.argv[2], " is a sequence the object holds"});
     if (DEF_add(state.app(), state.main.object, nullptr, &parsed.element) != 0)
         return call.fail({call.command(), " risadd: cannot add ", call.argv[2]});
@@ -252,9 +249,8 @@ int dicom_add_sequence(const DicomCall &call) {
     if (!may_hold_items(call, group, element, status)) return status;
     DicomObject *object = state.main.object;
     ElementNode *level = level_of(object, state.object_cursor);
-    for (const ElementNode *node = level->child; node; node = node->next)
-        if (node->group == group && node->element == element)
-            return call.fail({call.command(), " addsq: ", call.argv[2], " is already there"});
+    if (level_has(level, group, element))
+        return call.fail({call.command(), " addsq: ", call.argv[2], " is already there"});
     object->current = level;
     if (DE_add(state.app(), object, &parsed.element) != 0)
         return call.fail({call.command(), " addsq: cannot add ", call.argv[2]});
