@@ -2,13 +2,16 @@
 // describes the format). The file is data from outside: every field is
 // checked, includes are expanded to a bounded depth, and a file that is not
 // one gives a reason instead of tables.
+//
+// Every record is checked when the file is read, but only as views into the
+// kept text: the first object of a process then pays for one pass over the
+// file and for expanding the modules of its own IOD, not for all of them.
 #include "module_table_data.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <mutex>
-#include <sstream>
+#include <cstdio>
+#include <string_view>
 #include <unordered_map>
 
 #include "definition_files.h"
@@ -21,10 +24,11 @@ constexpr int MAX_DEPTH = 16;          // sequence nesting in a table
 constexpr int MAX_INCLUDE_DEPTH = 12;  // macros including macros
 constexpr size_t MAX_ROWS_PER_MODULE = 20000;
 
+// A record of a table, its fields views into the file's text.
 struct Line {
     bool include = false;
     int depth = 0;
-    std::string tag, type, name, text, table;  // text: the description's first sentence
+    std::string_view tag, type, name, description, table;
 };
 
 // A line of a table as a module expands it: the line, at its depth there.
@@ -38,18 +42,20 @@ struct RawTable {
     std::vector<Line> lines;
 };
 
-std::vector<std::string> split_tabs(const std::string &line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
+// The fields of a record; more than `most` fields count as most + 1, which
+// no record kind takes.
+size_t split_tabs(std::string_view line, std::string_view *fields, size_t most) {
+    size_t count = 0;
     for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
+        const size_t tab = line.find('\t');
+        if (count == most) return most + 1;
+        fields[count++] = line.substr(0, tab);
+        if (tab == std::string_view::npos) return count;
+        line.remove_prefix(tab + 1);
     }
 }
 
-bool read_depth(const std::string &text, int &depth) {
+bool read_depth(std::string_view text, int &depth) {
     if (text.empty() || text.size() > 2) return false;
     depth = 0;
     for (char c : text) {
@@ -59,16 +65,16 @@ bool read_depth(const std::string &text, int &depth) {
     return depth <= MAX_DEPTH;
 }
 
-bool valid_tag(const std::string &tag) {
+bool valid_tag(std::string_view tag) {
     if (tag.size() != 8) return false;
     for (char c : tag)
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == 'x')) return false;
     return true;
 }
 
-std::string first_sentence(const std::string &text) {
-    if (text == "-") return "";
-    for (size_t at = text.find(". "); at != std::string::npos; at = text.find(". ", at + 1)) {
+std::string_view first_sentence(std::string_view text) {
+    if (text == "-") return {};
+    for (size_t at = text.find(". "); at != std::string_view::npos; at = text.find(". ", at + 1)) {
         // "e.g. " and "See C.7.6. " are no sentence ends: a sentence ends
         // after a word of more than one letter.
         if (at >= 2 && std::isalpha(static_cast<unsigned char>(text[at - 1])) &&
@@ -78,11 +84,13 @@ std::string first_sentence(const std::string &text) {
     return text;
 }
 
+using TableMap = std::unordered_map<std::string_view, RawTable>;
+
 // Expands a table into attribute lines at a base depth. A table that
 // includes itself, directly or through others (the recursive content items of
 // structured reports), is expanded once on each path: the repeated include
 // stands for "and so on" and adds no rows.
-bool expand(const std::map<std::string, RawTable> &tables, const RawTable &table, int base,
+bool expand(const TableMap &tables, const RawTable &table, int base,
             std::vector<const RawTable *> &path, std::vector<ExpandedLine> &out) {
     if (path.size() > MAX_INCLUDE_DEPTH) return false;
     path.push_back(&table);
@@ -117,19 +125,20 @@ void nest(const std::vector<ExpandedLine> &lines, size_t &at, int depth, std::ve
             nest(lines, at, lines[at].depth, out.back().children);
             continue;
         }
-        const auto same = position_of_tag.find(line.tag);
+        const std::string tag(line.tag);
+        const auto same = position_of_tag.find(tag);
         if (same != position_of_tag.end()) {
             ++at;
             if (at < lines.size() && lines[at].depth > depth)
                 nest(lines, at, depth + 1, out[same->second].children);
             continue;
         }
-        position_of_tag.emplace(line.tag, out.size());
+        position_of_tag.emplace(tag, out.size());
         AttributeTemplate attribute;
-        attribute.tag = line.tag;
-        attribute.type = line.type == "-" ? "" : line.type.substr(0, 3);
-        attribute.name = line.name == "-" ? "" : line.name;
-        attribute.text = line.text;
+        attribute.tag = tag;
+        attribute.type = line.type == "-" ? std::string_view() : line.type.substr(0, 3);
+        attribute.name = line.name == "-" ? std::string_view() : line.name;
+        attribute.text = first_sentence(line.description);
         out.push_back(std::move(attribute));
         ++at;
     }
@@ -157,75 +166,101 @@ uint32_t AttributeTemplate::base_key() const {
     return key;
 }
 
-std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &text, std::string &reason) {
+struct ModuleTableSource {
+    std::string text;  // the file; every view of `tables` points into it
+    TableMap tables;   // by table number
+};
+
+ModuleTableData::ModuleTableData() = default;
+ModuleTableData::~ModuleTableData() = default;
+
+const std::vector<AttributeTemplate> *ModuleTableData::attributes_of(const ModuleTemplate &module) const {
+    std::call_once(module.expanded, [&] {
+        const auto table = source->tables.find(module.table);
+        if (table == source->tables.end()) return;
+        std::vector<ExpandedLine> lines;
+        std::vector<const RawTable *> path;
+        if (!expand(source->tables, table->second, 0, path, lines)) return;
+        std::vector<AttributeTemplate> attributes;
+        size_t at = 0;
+        nest(lines, at, 0, attributes);
+        module.attributes = std::move(attributes);
+        module.expandable = true;
+    });
+    return module.expandable ? &module.attributes : nullptr;
+}
+
+namespace {
+
+// Reads the records of a modules.def text; the modules are expanded later,
+// as they are asked for.
+std::shared_ptr<ModuleTableData> read_module_tables(std::string text, std::string &reason) {
     auto data = std::make_shared<ModuleTableData>();
-    std::map<std::string, RawTable> tables;
-    std::vector<std::string> module_order;
+    auto source = std::make_unique<ModuleTableSource>();
+    source->text = std::move(text);  // views are taken only after this move
+    TableMap &tables = source->tables;
+    std::vector<std::string_view> module_order;
     struct RawIod {
-        std::string table, name;
-        std::vector<std::pair<std::string, std::string>> entries;  // module table, name
+        std::string_view table, name;
+        std::vector<std::pair<std::string_view, std::string_view>> entries;  // module table, name
     };
     std::vector<RawIod> iods;
     RawTable *current = nullptr;
-    std::istringstream in(text);
-    std::string line;
+    std::string_view rest = source->text;
     size_t number = 0;
     auto fail = [&](const std::string &why) {
         reason = "line " + std::to_string(number) + ": " + why;
         return nullptr;
     };
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         ++number;
         if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> f = split_tabs(line);
-        const std::string &kind = f[0];
-        if (kind == "T" && f.size() == 4) {
-            if (tables.count(f[1])) return fail("table " + f[1] + " twice");
-            current = &tables[f[1]];
+        std::string_view f[6];
+        const size_t fields = split_tabs(line, f, 6);
+        const std::string_view kind = f[0];
+        if (kind == "T" && fields == 4) {
+            const auto added = tables.try_emplace(f[1]);
+            if (!added.second) return fail("table " + std::string(f[1]) + " twice");
+            current = &added.first->second;
             if (f[2] == "M") module_order.push_back(f[1]);
-        } else if (kind == "A" && f.size() == 6 && current) {
+        } else if (kind == "A" && fields == 6 && current) {
             Line entry;
             if (!read_depth(f[1], entry.depth) || !valid_tag(f[2])) return fail("bad attribute");
             entry.tag = f[2];
             entry.type = f[3];
             entry.name = f[4];
-            entry.text = first_sentence(f[5]);
-            current->lines.push_back(std::move(entry));
-        } else if (kind == "N" && f.size() == 4 && current) {
+            entry.description = f[5];
+            current->lines.push_back(entry);
+        } else if (kind == "N" && fields == 4 && current) {
             Line entry;
             entry.include = true;
             if (!read_depth(f[1], entry.depth)) return fail("bad include");
             entry.table = f[2];
-            current->lines.push_back(std::move(entry));
-        } else if (kind == "I" && f.size() == 3) {
+            current->lines.push_back(entry);
+        } else if (kind == "I" && fields == 3) {
             iods.push_back({f[1], f[2], {}});
             current = nullptr;
-        } else if (kind == "E" && f.size() == 4 && !iods.empty()) {
+        } else if (kind == "E" && fields == 4 && !iods.empty()) {
             iods.back().entries.emplace_back(f[1], f[3]);
-        } else if (kind == "S" && f.size() == 3) {
-            data->sop_classes[f[1]] = f[2];
+        } else if (kind == "S" && fields == 3) {
+            data->sop_classes[std::string(f[1])] = std::string(f[2]);
         } else {
             return fail("not a module-table record");
         }
     }
-    for (const std::string &table : module_order) {
-        std::vector<ExpandedLine> lines;
-        std::vector<const RawTable *> path;
-        if (!expand(tables, tables[table], 0, path, lines)) {
-            number = 0;
-            return fail("table " + table + " expands without end");
-        }
-        ModuleTemplate &module = data->modules[table];
-        module.table = table;
-        size_t at = 0;
-        nest(lines, at, 0, module.attributes);
+    for (const std::string_view table : module_order) {
+        ModuleTemplate &module = data->modules[std::string(table)];
+        module.table = std::string(table);
     }
     for (const RawIod &raw : iods) {
-        IodTemplate &iod = data->iods[raw.table];
-        iod.name = raw.name;
+        IodTemplate &iod = data->iods[std::string(raw.table)];
+        iod.name = std::string(raw.name);
         for (const auto &[table, name] : raw.entries) {
-            const auto found = data->modules.find(table);
-            iod.modules.push_back({name, found == data->modules.end() ? nullptr : &found->second});
+            const auto found = data->modules.find(std::string(table));
+            iod.modules.push_back({std::string(name), found == data->modules.end() ? nullptr : &found->second});
         }
     }
     if (data->iods.empty() || data->modules.empty()) {
@@ -245,6 +280,32 @@ std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &te
             }
         }
     }
+    data->source = std::move(source);
+    return data;
+}
+
+bool read_file(const std::string &path, std::string &text) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
+        text.append(buffer, count);
+        if (count < sizeof buffer) return !std::ferror(file.get());
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &text, std::string &reason) {
+    auto data = read_module_tables(text, reason);
+    if (!data) return nullptr;
+    for (const auto &[table, module] : data->modules) {
+        if (!data->attributes_of(module)) {
+            reason = "table " + table + " expands without end";
+            return nullptr;
+        }
+    }
     return data;
 }
 
@@ -260,14 +321,12 @@ std::shared_ptr<const ModuleTableData> module_table_data(std::string &reason) {
     std::lock_guard<std::mutex> guard(lock);
     const auto found = cache.find(path);
     if (found != cache.end()) return found->second;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (!read_file(path, text)) {
         reason = path + ": cannot be read";
         return nullptr;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    auto data = parse_module_tables(text.str(), reason);
+    auto data = read_module_tables(std::move(text), reason);
     if (!data) {
         reason = path + ": " + reason;
         return nullptr;

@@ -1,10 +1,14 @@
 // The module tables of DICOM PS 3.3 as read from the definition file
 // modules.def: IODs with their modules, module and macro tables, and the SOP
-// class to IOD map. Read once a process and shared, never changed.
+// class to IOD map. Read once a process and shared. A module's attributes are
+// expanded from its table and macros the first time an object needs them
+// (most objects use a few dozen of the file's hundreds of modules), once,
+// and never change after.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,8 +31,14 @@ struct AttributeTemplate {
 
 struct ModuleTemplate {
     std::string table;  // "C.7-1"
-    std::vector<AttributeTemplate> attributes;
+    // Filled by ModuleTableData::attributes_of, under `expanded`.
+    mutable std::vector<AttributeTemplate> attributes;
+    mutable std::once_flag expanded;
+    mutable bool expandable = false;  // false: its includes nest without end
 };
+
+// The file's records, kept for expanding modules on demand.
+struct ModuleTableSource;
 
 struct IodModule {
     std::string name;                  // as the IOD names it ("General Study")
@@ -46,13 +56,26 @@ struct ModuleTableData {
     std::map<std::string, std::string> sop_classes; // UID -> IOD table
     // The modules of an object whose class is unknown.
     IodTemplate fallback;
+
+    ModuleTableData();
+    ~ModuleTableData();
+    ModuleTableData(const ModuleTableData &) = delete;
+    ModuleTableData &operator=(const ModuleTableData &) = delete;
+
+    // The attributes of one of this data's modules, expanded on first use
+    // (safe from several threads); null when its includes nest without end.
+    // Throws std::bad_alloc when memory runs out (a later call tries again).
+    const std::vector<AttributeTemplate> *attributes_of(const ModuleTemplate &module) const;
+
+    std::unique_ptr<const ModuleTableSource> source;
 };
 
 // The tables of the definition file modules.def; null (with a reason) when it
 // cannot be found or read.
 std::shared_ptr<const ModuleTableData> module_table_data(std::string &reason);
 
-// Parses the text of a modules.def file; null with a reason when it is not one.
+// Parses the text of a modules.def file and expands every module; null with
+// a reason when it is not one.
 std::shared_ptr<const ModuleTableData> parse_module_tables(const std::string &text, std::string &reason);
 
 // InitUABCDef with the given tables in place of those of modules.def

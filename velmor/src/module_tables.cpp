@@ -26,6 +26,7 @@ using namespace velmor;
 struct VelmorModuleTables {
     std::shared_ptr<const ModuleTableData> data;
     const IodTemplate *iod = nullptr;
+    std::vector<const std::vector<AttributeTemplate> *> attributes;  // of each of the IOD's modules
     std::string class_name;
     std::vector<std::unique_ptr<AbcRow>> rows;        // every row ever made
     std::vector<std::unique_ptr<AbcModule>> modules;
@@ -198,10 +199,9 @@ void bind_all(AppData *app, DicomObject *object) {
     Binder binder(app, state);
     std::set<const ElementNode *> bound;
     size_t index = 0;
-    for (const IodModule &entry : state.iod->modules) {
+    for (const std::vector<AttributeTemplate> *attributes : state.attributes) {
         AbcModule *module = state.modules[index++].get();
-        binder.bind_list(module->rows, object->root, entry.module ? entry.module->attributes : NO_ATTRIBUTES,
-                         module, 0, false, &bound);
+        binder.bind_list(module->rows, object->root, *attributes, module, 0, false, &bound);
     }
     binder.bind_list(state.private_module->rows, object->root, NO_ATTRIBUTES, state.private_module, 0, true,
                      &bound);
@@ -265,12 +265,17 @@ bool rebind(AppData *app, DicomObject *object) noexcept {
     }
 }
 
-void build_tables(DicomObject *object, const std::shared_ptr<const ModuleTableData> &data) {
+// False when a module of the object's class cannot be expanded.
+bool build_tables(DicomObject *object, const std::shared_ptr<const ModuleTableData> &data) {
     auto state = std::make_unique<VelmorModuleTables>();
     state->data = data;
     state->iod = class_of(*data, object);
     state->class_name = state->iod->name;
     for (const IodModule &entry : state->iod->modules) {
+        const std::vector<AttributeTemplate> *attributes =
+            entry.module ? data->attributes_of(*entry.module) : &NO_ATTRIBUTES;
+        if (!attributes) return false;
+        state->attributes.push_back(attributes);
         auto module = std::make_unique<AbcModule>();
         std::memset(module.get(), 0, sizeof(AbcModule));
         module->key = entry.module ? entry.module->table.c_str() : "";
@@ -291,6 +296,7 @@ void build_tables(DicomObject *object, const std::shared_ptr<const ModuleTableDa
     table->name = table->state->class_name.c_str();
     table->modules = table->state->modules.front().get();
     object->modules = table.release();
+    return true;
 }
 
 }  // namespace
@@ -301,7 +307,7 @@ int16_t make_module_tables(AppData *app, DicomObject *object, const std::shared_
     if (!object || !object->root || !data) return 1;
     release(object);
     try {
-        build_tables(object, data);
+        if (!build_tables(object, data)) return 1;
     } catch (const std::exception &) {
         release(object);
         return 1;
