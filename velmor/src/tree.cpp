@@ -16,10 +16,15 @@ namespace {
 // builds the level's index.
 constexpr int WALKED_WIDTH = 32;
 
-// The index of one level: the first child of each tag, and the items in order.
+// The index of one level: the first child of each tag, the items in order,
+// and the last child, with whether the children stand in tag order, so that an
+// element added after the last one (as a program building an object adds them)
+// is appended without a walk of the level.
 struct LevelIndex {
     std::unordered_map<uint32_t, ElementNode *> first_of_tag;
     std::vector<ElementNode *> items;
+    ElementNode *last = nullptr;
+    bool in_tag_order = true;
 };
 
 // Indexes by level node, for every object of the process (the library is
@@ -41,6 +46,8 @@ const LevelIndex *index_of(const ElementNode *level) {
         for (ElementNode *node = level->child; node; node = node->next) {
             index.first_of_tag.emplace(tag_key(node), node);
             if (is_item(node)) index.items.push_back(node);
+            if (index.last && tag_key(index.last) > tag_key(node)) index.in_tag_order = false;
+            index.last = node;
         }
         LevelIndex &stored = indexes[level];
         stored = std::move(index);
@@ -49,6 +56,32 @@ const LevelIndex *index_of(const ElementNode *level) {
     } catch (const std::exception &) {
         return nullptr;
     }
+}
+
+// The level's index when it has one; never builds one.
+LevelIndex *existing_index(const ElementNode *level) {
+    if (!(level->flags & NODE_INDEXED)) return nullptr;
+    return &level_indexes().at(level);
+}
+
+// Keeps an indexed level's index right after `node` took its place among the
+// children, new or in place of the first child of its tag: an insertion by
+// tag order keeps an ordered level ordered. Items drop the index (it holds
+// their order), as does running out of memory.
+void note_inserted(ElementNode *level, ElementNode *node) {
+    LevelIndex *index = existing_index(level);
+    if (!index) return;
+    if (is_item(node)) {
+        forget_index(level);
+        return;
+    }
+    try {
+        index->first_of_tag[tag_key(node)] = node;
+    } catch (const std::bad_alloc &) {
+        forget_index(level);
+        return;
+    }
+    if (!node->next) index->last = node;
 }
 
 }  // namespace
@@ -122,14 +155,31 @@ void append_child(ElementNode *parent, ElementNode *child) {
 }
 
 ElementNode *insert_sorted(ElementNode *parent, ElementNode *node) {
-    forget_index(parent);
     node->parent = parent;
     const uint32_t key = tag_key(node);
+    LevelIndex *index = is_item(node) ? nullptr : existing_index(parent);
+    // An element past the last one of an ordered, indexed level: appended.
+    if (index && index->in_tag_order && index->last && tag_key(index->last) < key) {
+        try {
+            index->first_of_tag.emplace(key, node);
+            node->next = nullptr;
+            index->last->next = node;
+            index->last = node;
+            return nullptr;
+        } catch (const std::bad_alloc &) {
+            forget_index(parent);
+            index = nullptr;
+        }
+    }
     ElementNode **link = &parent->child;
     // A file may list its elements out of order: an element of equal tag is
     // replaced where it stands, wherever that is, so no tag is ever doubled.
-    while (*link && tag_key(*link) != key) link = &(*link)->next;
-    if (!*link) {
+    // An index tells at once whether the level holds the tag.
+    if (!index || index->first_of_tag.count(key))
+        while (*link && tag_key(*link) != key) link = &(*link)->next;
+    else
+        link = nullptr;
+    if (!link || !*link) {
         link = &parent->child;
         while (*link && tag_key(*link) < key) link = &(*link)->next;
     }
@@ -139,10 +189,12 @@ ElementNode *insert_sorted(ElementNode *parent, ElementNode *node) {
         *link = node;
         old->next = nullptr;
         old->parent = nullptr;
+        note_inserted(parent, node);
         return old;
     }
     node->next = *link;
     *link = node;
+    note_inserted(parent, node);
     return nullptr;
 }
 

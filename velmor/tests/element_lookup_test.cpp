@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "velmor.h"
 
@@ -62,6 +63,54 @@ TEST_F(ElementLookup, WideLevelSeesAddsAndDeletes) {
     ASSERT_EQ(SortCodes(io.object->root), 0);
     EXPECT_EQ(found(0x0009, 0), "v0");
     EXPECT_EQ(found(0x0010, 0x0010), "DOE^J");
+}
+
+// A wide level built by adds in any order stays in tag order with one element
+// per tag, each found with its last value; adds in order are appended to the
+// level's end without a walk of it (a bulk of 60,000 such adds was quadratic).
+TEST_F(ElementLookup, AddsInAnyOrderKeepTheLevelOrdered) {
+    struct Case {
+        const char *name;
+        std::vector<uint16_t> order;
+    };
+    std::vector<uint16_t> ascending, descending, evens_then_odds, with_replacements;
+    for (uint16_t e = 0; e < 600; ++e) ascending.push_back(e);
+    descending.assign(ascending.rbegin(), ascending.rend());
+    for (uint16_t e = 0; e < 600; e += 2) evens_then_odds.push_back(e);
+    for (uint16_t e = 1; e < 600; e += 2) evens_then_odds.push_back(e);
+    for (uint16_t e = 0; e < 600; ++e) {
+        with_replacements.push_back(e);
+        if (e % 7 == 0) with_replacements.push_back(uint16_t(e / 2));
+    }
+    for (const Case &c : {Case{"ascending", ascending}, Case{"descending", descending},
+                          Case{"evens then odds", evens_then_odds},
+                          Case{"with replacements", with_replacements}}) {
+        SCOPED_TRACE(c.name);
+        DO_closeObject(&io);
+        init_IOObject(&io);
+        ASSERT_EQ(DO_openObject(&io), 0);
+        std::vector<std::string> last_value(600);
+        for (size_t i = 0; i < c.order.size(); ++i) {
+            last_value[c.order[i]] = "v" + std::to_string(i);
+            ASSERT_EQ(add(0x0009, c.order[i], last_value[c.order[i]]), 0);
+        }
+        std::vector<uint16_t> listed;
+        for (const ElementNode *node = io.object->root->child; node; node = node->next)
+            listed.push_back(node->element);
+        EXPECT_EQ(listed, ascending);
+        for (uint16_t e : {0, 1, 32, 299, 300, 599}) EXPECT_EQ(found(0x0009, e), last_value[e]) << e;
+        // An add after a delete, and one past the end, still land in order.
+        ASSERT_TRUE(deleted(0x0009, 300));
+        ASSERT_EQ(add(0x0009, 300, "back"), 0);
+        ASSERT_EQ(add(0x0011, 0x0001, "after"), 0);
+        listed.clear();
+        for (const ElementNode *node = io.object->root->child; node; node = node->next)
+            listed.push_back(node->element);
+        ASSERT_EQ(listed.size(), 601u);
+        EXPECT_EQ(std::vector<uint16_t>(listed.begin(), listed.end() - 1), ascending);
+        EXPECT_EQ(found(0x0009, 300), "back");
+        EXPECT_EQ(found(0x0011, 0x0001), "after");
+    }
 }
 
 TEST_F(ElementLookup, ManyItemsAndItemsAdded) {

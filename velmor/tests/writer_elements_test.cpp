@@ -217,6 +217,38 @@ TEST(WriterElements, AddReplacesEqualTagsOfAFileListedOutOfOrder) {
     D_Free(&found);
 }
 
+
+// The same on a level wide enough to be indexed: a tag it holds before its
+// last element is replaced there, not appended after the last one.
+TEST(WriterElements, AddReplacesEqualTagsOfAWideLevelListedOutOfOrder) {
+    App app;
+    ScratchDir scratch;
+    const std::string path = scratch.file("unordered_wide.dcm");
+    std::string bytes = implicit_element(0x0010, 0x0010, "A^B ");
+    for (uint16_t e = 0x1000; e < 0x1040; ++e) bytes += implicit_element(0x0009, e, "pv");
+    bytes += implicit_element(0x0008, 0x0020, "20200101");
+    write_file(path, bytes);
+    Object object;
+    ASSERT_TRUE(object.import(app.get(), path));
+
+    // The first add looks past the level's first elements, which indexes it;
+    // the second is of a tag above the last element's, held at the front.
+    DicomElement type = text_element(0x0008, 0x0008, "ORIGINAL");
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &type), 0);
+    DicomElement name = text_element(0x0010, 0x0010, "C^D ");
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &name), 0);
+    const std::vector<uint32_t> tags = top_tags(object.object());
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), 0x00100010u), 1);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), 0x00080008u), 1);
+    EXPECT_EQ(tags.size(), 67u);
+    DicomElement found{};
+    found.group = 0x0010;
+    found.element = 0x0010;
+    ASSERT_EQ(DO_searchForElement(object.object(), &found), 0);
+    EXPECT_EQ(std::string(static_cast<char *>(found.value), found.length), "C^D ");
+    D_Free(&found);
+}
+
 }  // namespace
 
 namespace {
