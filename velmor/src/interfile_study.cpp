@@ -244,13 +244,21 @@ private:
 
 }  // namespace
 
-void KeyValues::add(const InterfileNode *line) { lines_.push_back(line); }
+namespace {
+
+uint64_t key_and_index(uint16_t key, uint32_t index) { return uint64_t(key) << 32 | index; }
+
+}  // namespace
+
+void KeyValues::add(const InterfileNode *line) {
+    lines_.push_back(line);
+    if (line->key) first_.emplace(key_and_index(line->key, line->index), line);
+}
 
 const InterfileNode *KeyValues::find(uint16_t key, uint32_t index) const {
     if (!key) return nullptr;
-    for (const InterfileNode *line : lines_)
-        if (line->key == key && line->index == index) return line;
-    return nullptr;
+    const auto found = first_.find(key_and_index(key, index));
+    return found == first_.end() ? nullptr : found->second;
 }
 
 uint16_t InterfileStudy::key(const char *text) const { return keys->index_of(text); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "interfile_header.h"
@@ -34,6 +35,10 @@ public:
 
 private:
     std::vector<const InterfileNode *> lines_;
+    // The first line of each known key and index: a value is looked up, not
+    // searched for (a header may hold hundreds of thousands of lines, and
+    // some values are read once per energy window or detector).
+    std::unordered_map<uint64_t, const InterfileNode *> first_;
 };
 
 // A study section ("STATIC STUDY (General)" and what follows it) with its
