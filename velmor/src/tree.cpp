@@ -84,6 +84,24 @@ void note_inserted(ElementNode *level, ElementNode *node) {
     if (!node->next) index->last = node;
 }
 
+// Appends `child` to an indexed level through its index, which it keeps;
+// false when the level has no index (or memory runs out, which drops it).
+bool append_indexed(ElementNode *parent, ElementNode *child) {
+    LevelIndex *index = existing_index(parent);
+    if (!index || !index->last) return false;
+    try {
+        index->first_of_tag.emplace(tag_key(child), child);
+        if (is_item(child)) index->items.push_back(child);
+    } catch (const std::bad_alloc &) {
+        forget_index(parent);
+        return false;
+    }
+    if (tag_key(index->last) > tag_key(child)) index->in_tag_order = false;
+    index->last->next = child;
+    index->last = child;
+    return true;
+}
+
 }  // namespace
 
 void forget_index(const ElementNode *level) {
@@ -142,14 +160,25 @@ bool set_value_copy(ElementNode *node, const void *bytes, uint32_t length) {
 }
 
 void append_child(ElementNode *parent, ElementNode *child) {
-    forget_index(parent);
     child->parent = parent;
     child->next = nullptr;
     if (!parent->child) {
+        forget_index(parent);
         parent->child = child;
         return;
     }
     ElementNode *last = parent->child;
+    if (!(parent->flags & NODE_INDEXED)) {
+        for (int walked = 0; last->next && walked < WALKED_WIDTH; ++walked) last = last->next;
+        if (!last->next) {
+            last->next = child;
+            return;
+        }
+        // A wide level is indexed as a lookup would index it, so that items
+        // appended one by one to a long sequence do not walk it each time.
+        index_of(parent);
+    }
+    if (append_indexed(parent, child)) return;
     while (last->next) last = last->next;
     last->next = child;
 }

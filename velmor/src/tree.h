@@ -54,7 +54,8 @@ void free_subtree(ElementNode *node);
 // Returns false when memory runs out (the node keeps its old value).
 bool set_value_copy(ElementNode *node, const void *bytes, uint32_t length);
 
-// Appends `child` as the last child of `parent`.
+// Appends `child` as the last child of `parent`; a wide level keeps (or
+// gets) its index, so appending to it does not walk it.
 void append_child(ElementNode *parent, ElementNode *child);
 // Inserts `node` among the children of `parent` in tag order; a child with the
 // same tag is replaced where it stands, also on a level that a file listed out
@@ -67,7 +68,7 @@ void unlink_child(ElementNode *parent, ElementNode *child);
 // index of its children on the first lookup that walks past its first few
 // nodes, so a level of hundreds of thousands of elements read once per energy
 // window is not walked each time; every change of the level's children
-// through this file drops the index (forget_index).
+// through this file keeps the index right or drops it (forget_index).
 ElementNode *find_child(const ElementNode *parent, uint16_t group, uint16_t element);
 // The n-th item (from 1) of a sequence node, or null; indexed like find_child.
 ElementNode *nth_item(const ElementNode *sequence, int n);
