@@ -35,6 +35,7 @@ std::string indexed_name(const std::string &comparable) { return comparable + "[
 bool KeyDefinitions::load(const std::string &path, std::string *error) {
     keys_.clear();
     by_name_.clear();
+    by_text_.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": cannot be read";
@@ -62,10 +63,11 @@ bool KeyDefinitions::load(const std::string &path, std::string *error) {
             *error = path + ": line " + std::to_string(number) + " is not a key definition";
             return false;
         }
-        const std::string name = key.role == KeyRole::indexed ? indexed_name(comparable_key(key.text))
-                                                             : comparable_key(key.text);
+        const std::string comparable = comparable_key(key.text);
+        const std::string name = key.role == KeyRole::indexed ? indexed_name(comparable) : comparable;
         keys_.push_back(std::move(key));
         by_name_.emplace(name, uint16_t(keys_.size()));
+        by_text_.emplace(comparable, uint16_t(keys_.size()));
     }
     if (keys_.empty()) {
         *error = path + ": holds no key";
@@ -88,9 +90,8 @@ const KeyDefinition *KeyDefinitions::at(uint16_t index) const {
 }
 
 uint16_t KeyDefinitions::index_of(const std::string &text) const {
-    for (size_t i = 0; i < keys_.size(); ++i)
-        if (comparable_key(keys_[i].text) == comparable_key(text)) return uint16_t(i + 1);
-    return 0;
+    const auto found = by_text_.find(comparable_key(text));
+    return found == by_text_.end() ? 0 : found->second;
 }
 
 }  // namespace velmor

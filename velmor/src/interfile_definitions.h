@@ -43,6 +43,9 @@ public:
 private:
     std::vector<KeyDefinition> keys_;
     std::unordered_map<std::string, uint16_t> by_name_;
+    // By the comparable form of the printed text, indexed keys alike: the
+    // first key of the file that has it.
+    std::unordered_map<std::string, uint16_t> by_text_;
 };
 
 }  // namespace velmor
