@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "codec_registry.h"
 #include "kernel_state.h"
@@ -41,6 +43,12 @@ struct VelmorKernelState {
     velmor::FragmentSink sink;
     std::vector<velmor::CodedPiece> fragments;
 
+    // The pieces of each frame in descriptor order: those of frame n are
+    // frame_pieces[piece_start[n - 1]] up to frame_pieces[piece_start[n]],
+    // so that a frame of many does not search every piece.
+    std::vector<uint16_t> frame_pieces;
+    std::vector<uint32_t> piece_start;
+
     ~VelmorKernelState() {
         if (fd >= 0) ::close(fd);
     }
@@ -55,6 +63,27 @@ VelmorKernelState *state_of(const KernelPrivate *handle) {
 
 const PixelDataDescriptor *descriptor_of(const KernelPrivate *handle) {
     return handle ? handle->descriptor : nullptr;
+}
+
+// Sorts the pieces by frame (a counting sort that keeps their order).
+void index_pieces(VelmorKernelState &state, const PixelDataDescriptor *d) {
+    uint16_t last_frame = 0;
+    for (uint16_t i = 0; i < d->pieces; ++i) last_frame = std::max(last_frame, d->piece[i].frame);
+    state.piece_start.assign(size_t(last_frame) + 1, 0);
+    for (uint16_t i = 0; i < d->pieces; ++i)
+        if (d->piece[i].frame) ++state.piece_start[d->piece[i].frame];
+    for (size_t n = 1; n < state.piece_start.size(); ++n) state.piece_start[n] += state.piece_start[n - 1];
+    state.frame_pieces.assign(state.piece_start.back(), 0);
+    std::vector<uint32_t> next(state.piece_start.begin(), state.piece_start.end() - 1);
+    for (uint16_t i = 0; i < d->pieces; ++i)
+        if (d->piece[i].frame) state.frame_pieces[next[d->piece[i].frame - 1]++] = i;
+}
+
+// The pieces of frame n, as indexes into the descriptor's pieces.
+std::pair<const uint16_t *, const uint16_t *> pieces_of_frame(const VelmorKernelState &state, uint16_t n) {
+    if (n == 0 || n >= state.piece_start.size()) return {nullptr, nullptr};
+    const uint16_t *pieces = state.frame_pieces.data();
+    return {pieces + state.piece_start[n - 1], pieces + state.piece_start[n]};
 }
 
 bool open_source(VelmorKernelState &state) {
@@ -147,6 +176,7 @@ int16_t open_kernel(KernelPrivate **handle, const AppData *app,
         auto *copy = reinterpret_cast<PixelDataDescriptor *>(state->descriptor_bytes.data());
         if (descriptor->file_name) state->file_name = descriptor->file_name;
         copy->file_name = const_cast<char *>(state->file_name.c_str());
+        index_pieces(*state, copy);
         state->source_code = descriptor->ts_code;
         state->source_uid = descriptor_uid(descriptor);
         if (state->source_uid.empty()) state->source_uid = fallback_uid;
@@ -224,6 +254,13 @@ bool read_native_frame_host(KernelPrivate *handle, int32_t n, uint8_t *out) {
     swap_groups(words.data(), words.size(), 2);
     std::memcpy(out, words.data() + (first - word_start), d->frame_length);
     return true;
+}
+
+const PixelPiece *first_piece_of_frame(const KernelPrivate *handle, uint16_t n) {
+    const VelmorKernelState *state = state_of(handle);
+    if (!state) return nullptr;
+    const auto [first, end] = pieces_of_frame(*state, n);
+    return first == end ? nullptr : &handle->descriptor->piece[*first];
 }
 
 int32_t kernel_source_code(const KernelPrivate *handle) {
@@ -331,20 +368,20 @@ int16_t GetCodedFrame(KernelPrivate *handle, FrameBuffer **frame, uint16_t n) {
         return 0;
     }
     // Encapsulated: the fragments of frame n, one after the other.
+    const auto [first, end] = pieces_of_frame(*state, n);
     uint64_t total = 0;
-    for (uint16_t i = 0; i < d->pieces; ++i)
-        if (d->piece[i].frame == n) total += d->piece[i].length;
+    for (const uint16_t *i = first; i != end; ++i) total += d->piece[*i].length;
     if (total == 0 || total > kMaxFrameBytes) return 1;
     if (!prepare_frame(out, state->coded_storage, n, uint32_t(total))) return 1;
     uint8_t *cursor = out.buffer;
-    for (uint16_t i = 0; i < d->pieces; ++i) {
-        if (d->piece[i].frame != n) continue;
-        if (!read_exact(*state, d->piece[i].position, cursor, d->piece[i].length)) {
+    for (const uint16_t *i = first; i != end; ++i) {
+        const PixelPiece &piece = d->piece[*i];
+        if (!read_exact(*state, piece.position, cursor, piece.length)) {
             zero_frame(out, state->coded_storage);
             out.length = 0;
             return 1;
         }
-        cursor += d->piece[i].length;
+        cursor += piece.length;
     }
     return 0;
 }

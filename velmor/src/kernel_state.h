@@ -39,6 +39,8 @@ const std::vector<CodedPiece> &collected_fragments(const KernelPrivate *handle);
 bool read_native_frame_raw(KernelPrivate *handle, int32_t n, uint8_t *out);
 // Reads native frame n in host order into `out` (frame length bytes).
 bool read_native_frame_host(KernelPrivate *handle, int32_t n, uint8_t *out);
+// The first piece of frame n of the handle's descriptor, or null.
+const PixelPiece *first_piece_of_frame(const KernelPrivate *handle, uint16_t n);
 // The transfer-syntax code and UID of the handle's pixel bytes.
 int32_t kernel_source_code(const KernelPrivate *handle);
 const std::string &kernel_source_uid(const KernelPrivate *handle);

@@ -25,10 +25,10 @@ using namespace velmor;
 namespace {
 
 // The sample flag of frame n: that of its first piece.
-int sample_flag(const PixelDataDescriptor *d, uint16_t n) {
-    for (uint16_t i = 0; i < d->pieces; ++i)
-        if (d->piece[i].frame == n) return d->piece[i].flag;
-    return INTERFILE_SAMPLES_FRAME_WIDTH;
+int sample_flag(const KernelPrivate *handle, uint16_t n) {
+    const PixelPiece *piece = first_piece_of_frame(handle, n);
+    if (!piece) return INTERFILE_SAMPLES_FRAME_WIDTH;
+    return piece->flag;
 }
 
 int16_t interfile_decode(KernelPrivate *handle, FrameBuffer *frame) {
@@ -37,7 +37,7 @@ int16_t interfile_decode(KernelPrivate *handle, FrameBuffer *frame) {
     FrameBuffer *raw = nullptr;
     const uint16_t n = uint16_t(frame->frame_number);
     if (GetCodedFrame(handle, &raw, n) != 0) return 2;
-    const int flag = sample_flag(d, n);
+    const int flag = sample_flag(handle, n);
     if (flag != INTERFILE_SAMPLES_FRAME_WIDTH) {
         const size_t width = wide_sample_width(flag);
         const size_t samples = frame->length / 2;
