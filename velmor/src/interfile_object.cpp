@@ -107,26 +107,23 @@ void ObjectBuilder::top() {
 
 bool ObjectBuilder::item(uint16_t group, uint16_t element) {
     top();
-    // A new item is entered at once; its number is counted for returning to it.
+    // A new item is entered at once.
     if (DE_search(app_, object_, &cursor_, group, element, -1) != 0) return false;
     in_item_ = true;
-    if (group != item_group_ || element != item_element_) item_number_ = 0;
-    item_group_ = group;
-    item_element_ = element;
-    ++item_number_;
+    item_ = cursor_;
     return true;
 }
 
 bool ObjectBuilder::nested_item(uint16_t group, uint16_t element) {
     if (!in_item_) return false;
-    // The nested sequence goes into the current item, then gets its item.
+    // The nested sequence goes into the current top-level item, then gets its item.
+    cursor_ = item_;
+    object_->current = item_;
     DicomElement e{};
     e.group = group;
     e.element = element;
     e.vr = VR_SQ;
     if (!add(e)) return false;
-    top();
-    if (DE_search(app_, object_, &cursor_, item_group_, item_element_, item_number_) != 0) return false;
     if (DE_search(app_, object_, &cursor_, group, element, -1) != 0) return false;
     in_item_ = true;
     return true;

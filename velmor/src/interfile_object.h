@@ -42,9 +42,10 @@ private:
     std::string source_;
     ElementNode *cursor_ = nullptr;
     bool in_item_ = false;
-    // Where the current top-level item is, to come back after a nested one.
-    uint16_t item_group_ = 0, item_element_ = 0;
-    int16_t item_number_ = 0;
+    // The current top-level item, to come back to after a nested one: kept,
+    // not searched for by its number (an item number is 16 bits and signed,
+    // and a sequence may hold 65535 items).
+    ElementNode *item_ = nullptr;
 };
 
 }  // namespace velmor

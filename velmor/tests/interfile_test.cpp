@@ -306,6 +306,22 @@ TEST(InterfileWideSamples, WholeNumbersWithin16BitsOnly) {
     }
 }
 
+// Each energy window is an item of the Energy Window Information Sequence;
+// one of a window numbered past 32767 still gets its energy range.
+TEST(InterfileEnergyWindows, RangeOfAWindowPastItem32767) {
+    std::string header = replaced(kBaseHeader, "!total number of images := 2", "!total number of images := 40000");
+    header = replaced(header, "number of images/energy window := 2",
+                      "number of energy windows := 40000\n"
+                      "energy window lower level [40000] := 100\n"
+                      "number of images/energy window := 1");
+    header = replaced(header, "!matrix size [1] := 3", "!matrix size [1] := 1");
+    header = replaced(header, "!matrix size [2] := 2", "!matrix size [2] := 1");
+    header = replaced(header, "!number of bytes per pixel := 2", "!number of bytes per pixel := 1");
+    const Outcome outcome = convert_text(header, std::string(40000, '\1'));
+    EXPECT_EQ(outcome.compile, 0) << outcome.error;
+    EXPECT_EQ(outcome.frames, "40000");
+}
+
 // The tree keeps every line in file order; a selecting line's branches
 // follow it, and indexed keys carry their index.
 TEST(InterfileTree, LinesInFileOrderWithBranchesAndIndexes) {
