@@ -57,10 +57,10 @@ public:
     }
     InterfileNode *root() const { return root_; }
 
-    // Places one line; false with *error set for a line that cannot be kept.
-    bool add(int line_number, const std::string &key_written, const std::string &value,
-             std::string *error) {
-        const std::string comparable = comparable_key(key_written);
+    // Places one line (its key as written and in comparable form); false
+    // with *error set for a line that cannot be kept.
+    bool add(int line_number, const std::string &key_written, const std::string &comparable,
+             const std::string &value, std::string *error) {
         uint16_t key = header_.keys->find(comparable);
         uint32_t index = 0;
         std::string shown = trim_blanks(key_written);
@@ -262,7 +262,7 @@ InterfileNode *read_interfile_header(IAppData *iapp, const std::string &path) {
             return fail(path + ": no Interfile header (its first key is \"" + trim_blanks(key) +
                         "\", not \"INTERFILE\")");
         first_key = false;
-        if (!builder.add(line_number, key, value, &error)) return fail(path + ": " + error);
+        if (!builder.add(line_number, key, comparable, value, &error)) return fail(path + ": " + error);
         if (comparable == "end of interfile") ended = true;
         if (last_piece) break;
     }
