@@ -131,22 +131,17 @@ private:
         return chain[index - 1];
     }
 
-    static void append(InterfileNode *parent, InterfileNode *&last, InterfileNode *node) {
-        if (last) last->next = node;
-        else parent->child = node;
-        last = node;
-    }
-
+    // Every level is made for a node without children, so its last child
+    // is known without a walk.
     struct Level {
         InterfileNode *node = nullptr;  // where lines go
         InterfileNode *last = nullptr;  // its last child
     };
 
-    void append_to(Level &level, InterfileNode *node) {
-        // A level's last child is looked up once: levels are entered anew.
-        if (!level.last)
-            for (InterfileNode *child = level.node->child; child; child = child->next) level.last = child;
-        append(level.node, level.last, node);
+    static void append_to(Level &level, InterfileNode *node) {
+        if (level.last) level.last->next = node;
+        else level.node->child = node;
+        level.last = node;
     }
 
     // Starts a branch of a selecting line with the value it serves.
