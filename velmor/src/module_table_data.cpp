@@ -23,6 +23,9 @@ namespace {
 constexpr int MAX_DEPTH = 16;          // sequence nesting in a table
 constexpr int MAX_INCLUDE_DEPTH = 12;  // macros including macros
 constexpr size_t MAX_ROWS_PER_MODULE = 20000;
+// Lines a module's expansion may go through, includes among them: includes
+// of tables that add few rows can still nest into very many visits.
+constexpr size_t MAX_LINES_PER_MODULE = 200000;
 
 // A record of a table, its fields views into the file's text.
 struct Line {
@@ -89,13 +92,15 @@ using TableMap = std::unordered_map<std::string_view, RawTable>;
 // Expands a table into attribute lines at a base depth. A table that
 // includes itself, directly or through others (the recursive content items of
 // structured reports), is expanded once on each path: the repeated include
-// stands for "and so on" and adds no rows.
+// stands for "and so on" and adds no rows. `lines_left` counts down the lines
+// gone through.
 bool expand(const TableMap &tables, const RawTable &table, int base,
-            std::vector<const RawTable *> &path, std::vector<ExpandedLine> &out) {
+            std::vector<const RawTable *> &path, std::vector<ExpandedLine> &out, size_t &lines_left) {
     if (path.size() > MAX_INCLUDE_DEPTH) return false;
     path.push_back(&table);
     for (const Line &line : table.lines) {
-        if (out.size() > MAX_ROWS_PER_MODULE) return false;
+        if (out.size() > MAX_ROWS_PER_MODULE || lines_left == 0) return false;
+        --lines_left;
         const int depth = base + line.depth;
         if (depth > MAX_DEPTH) continue;
         if (!line.include) {
@@ -105,7 +110,7 @@ bool expand(const TableMap &tables, const RawTable &table, int base,
         const auto found = tables.find(line.table);
         if (found == tables.end()) continue;  // names no table of the file
         if (std::find(path.begin(), path.end(), &found->second) != path.end()) continue;
-        if (!expand(tables, found->second, depth, path, out)) return false;
+        if (!expand(tables, found->second, depth, path, out, lines_left)) return false;
     }
     path.pop_back();
     return true;
@@ -180,7 +185,8 @@ const std::vector<AttributeTemplate> *ModuleTableData::attributes_of(const Modul
         if (table == source->tables.end()) return;
         std::vector<ExpandedLine> lines;
         std::vector<const RawTable *> path;
-        if (!expand(source->tables, table->second, 0, path, lines)) return;
+        size_t lines_left = MAX_LINES_PER_MODULE;
+        if (!expand(source->tables, table->second, 0, path, lines, lines_left)) return;
         std::vector<AttributeTemplate> attributes;
         size_t at = 0;
         nest(lines, at, 0, attributes);

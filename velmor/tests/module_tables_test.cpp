@@ -91,6 +91,22 @@ TEST(ModuleTableData, TablesIncludingThemselvesExpandOnce) {
     EXPECT_TRUE(attributes[0].children[0].children.empty());
 }
 
+// Twelve tables, each including the next ten times, add no row but would
+// make 10^12 visits: the file is refused at once.
+TEST(ModuleTableData, IncludesThatFanOutWithoutEndAreRefused) {
+    std::string text = "T\tM.1\tM\tTop\n";
+    for (int i = 0; i < 10; ++i) text += "N\t0\tX.1\tInclude Table X.1\n";
+    for (int level = 1; level <= 12; ++level) {
+        text += "T\tX." + std::to_string(level) + "\tX\tMacro\n";
+        for (int i = 0; level < 12 && i < 10; ++i)
+            text += "N\t0\tX." + std::to_string(level + 1) + "\tInclude Table\n";
+    }
+    text += "I\tI.1\tX\nE\tM.1\tM\tTop\n";
+    std::string reason;
+    EXPECT_FALSE(velmor::parse_module_tables(text, reason));
+    EXPECT_NE(reason.find("M.1"), std::string::npos) << reason;
+}
+
 TEST(ModuleTableData, AnAttributeTwoMacrosBringIsOneRow) {
     std::string reason;
     const std::string text =
