@@ -74,7 +74,7 @@ int dispatch(Tcl_Interp *interp, int argc, const char *argv[]) {
     for (const Subcommand &sub : kSubcommands) {
         if (std::strcmp(argv[1], sub.name) != 0) continue;
         if (sub.words >= 0 && argc != sub.words) return wrong_count(call, sub.usage);
-        if (sub.needs_object && !call.state.main_open)
+        if (sub.needs_object && !call.state.main_open())
             return call.fail({call.command(), " ", sub.name, ": no DICOM object open, use \"",
                               call.command(), " open filename\" first"});
         return sub.run(call);

@@ -22,7 +22,7 @@ bool import_object(AppData *app, const char *file, IOObject &io) {
 
 int dicom_open(const DicomCall &call) {
     DicomState &state = call.state;
-    if (state.main_open) {
+    if (state.main_open()) {
         append_message(call.interp, {call.command(), ": DICOM object already opened, ", " closing"});
     }
     state.close_main();
@@ -41,8 +41,6 @@ int dicom_open(const DicomCall &call) {
 
     state.main_record = std::move(record);
     state.main = io;
-    state.main_open = 1;
-    state.class_table = io.object->modules;
     return TCL_OK;
 }
 
@@ -63,7 +61,7 @@ int dicom_save_as(const DicomCall &call) {
 
 int dicom_second_open(const DicomCall &call) {
     DicomState &state = call.state;
-    if (state.second_open) {
+    if (state.second_open()) {
         append_message(call.interp, {call.command(), ": SDICOM object already openend, ", " closing"});
     }
     state.close_second();
@@ -72,7 +70,7 @@ int dicom_second_open(const DicomCall &call) {
     if (std::strcmp(call.argv[3], "1") == 0) {
         record = std::make_shared<AppRecord>();
         if (!record->start()) return call.fail({"Error at opening tag definition file."});
-    } else if (state.main_open) {
+    } else if (state.main_open()) {
         record = state.main_record;
     } else {
         return call.fail({call.command(), " Sopen: no DICOM object open whose dictionary the second "
@@ -82,7 +80,6 @@ int dicom_second_open(const DicomCall &call) {
     if (!import_object(record->app(), call.argv[2], io)) return call.fail({"Error at opening object."});
     state.second_record = std::move(record);
     state.second = io;
-    state.second_open = 1;
     return TCL_OK;
 }
 
@@ -94,7 +91,7 @@ int dicom_second_close(const DicomCall &call) {
 
 int dicom_search_tag(const DicomCall &call) {
     DicomState &state = call.state;
-    if (!state.second_open)
+    if (!state.second_open())
         return call.fail({call.command(), " SearchTag: no second object open, use \"",
                           call.command(), " Sopen filename flag\" first"});
     uint16_t group = 0, element = 0;

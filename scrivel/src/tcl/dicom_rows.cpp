@@ -28,9 +28,8 @@ bool need_current_row(const DicomCall &call, int &status) {
 
 int dicom_first_module(const DicomCall &call) {
     DicomState &state = call.state;
-    state.class_table = state.main.object->modules;
     const char *name = nullptr;
-    if (module_first(state.class_table, state.module_cursor, name) != 0) return TCL_ERROR;
+    if (module_first(state.class_table(), state.module_cursor, name) != 0) return TCL_ERROR;
     append_result(call.interp, name);
     return TCL_OK;
 }
@@ -49,11 +48,11 @@ int dicom_next_module(const DicomCall &call) {
 int dicom_first_element(const DicomCall &call) {
     DicomState &state = call.state;
     unsigned long n = 0;
-    if (!read_row_number(call.argv[2], n) || !state.class_table) return TCL_ERROR;
+    if (!read_row_number(call.argv[2], n)) return TCL_ERROR;
     AbcRow *first = nullptr;
     RowText row;
     // Past the last module, or a module without rows: the cursors stay.
-    if (module_rows(state.app(), state.class_table, n, first, row) != 0 || !first) return TCL_ERROR;
+    if (module_rows(state.app(), state.class_table(), n, first, row) != 0 || !first) return TCL_ERROR;
     state.element_cursor = state.module_start = state.current_row = first;
     append_row_result(call.interp, row);
     return TCL_OK;
@@ -68,7 +67,7 @@ int dicom_next_element(const DicomCall &call) {
 }
 
 int dicom_class(const DicomCall &call) {
-    const AbcClass *table = call.state.class_table;
+    const AbcClass *table = call.state.class_table();
     set_text_result(call.interp, table && table->name ? table->name : "");
     return TCL_OK;
 }

@@ -23,7 +23,6 @@ bool AppRecord::start() {
 }
 
 void DicomState::clear_cursors() {
-    class_table = nullptr;
     module_cursor = nullptr;
     element_cursor = nullptr;
     module_start = nullptr;
@@ -41,7 +40,6 @@ void DicomState::close_main() {
         DO_closeObject(&main);
     }
     main = IOObject{};
-    main_open = 0;
     // Kept alive by the second object when it shares the record.
     main_record.reset();
 }
@@ -50,7 +48,6 @@ void DicomState::close_second() {
     second_cursor = nullptr;
     if (second.object) DO_closeObject(&second);
     second = IOObject{};
-    second_open = 0;
     second_record.reset();
 }
 

@@ -34,15 +34,13 @@ private:
 };
 
 struct DicomState {
+    // An object is open while its IOObject holds one.
     std::shared_ptr<AppRecord> main_record;
     IOObject main{};
-    int16_t main_open = 0;
 
     std::shared_ptr<AppRecord> second_record;
     IOObject second{};
-    int16_t second_open = 0;
 
-    AbcClass *class_table = nullptr;
     AbcModule *module_cursor = nullptr;
     AbcRow *element_cursor = nullptr;
     AbcRow *module_start = nullptr;
@@ -52,7 +50,10 @@ struct DicomState {
     ElementNode *second_cursor = nullptr;
 
     AppData *app() { return main_record ? main_record->app() : nullptr; }
-    DicomObject *object() { return main_open ? main.object : nullptr; }
+    bool main_open() const { return main.object != nullptr; }
+    bool second_open() const { return second.object != nullptr; }
+    // The main object's module tables: made at open, kept until close.
+    const AbcClass *class_table() const { return main.object ? main.object->modules : nullptr; }
     // Forgets every cursor into the main object's tables and elements.
     void clear_cursors();
     void close_main();
