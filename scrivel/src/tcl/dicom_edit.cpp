@@ -153,16 +153,15 @@ int dicom_row_append_item(const DicomCall &call) {
     DicomState &state = call.state;
     int status = TCL_ERROR;
     if (!need_current_row(call, status)) return status;
-    const AbcRow *row = state.current_row;
-    if (!row->in_item)
+    // The sequence row of the current row's list, and the item that holds it.
+    const AbcRow *sequence = enclosing_sequence(state.current_row);
+    if (!sequence)
         return call.fail({call.command(), " upappend: the current row lies at the module's top level, "
                           "in no sequence"});
     uint16_t group = 0, element = 0;
     if (!read_group_element(call, group, element, status) || !may_hold_items(call, group, element, status))
         return status;
-    // The sequence row of the current row's list, and the item that holds it.
-    const auto *sequence = static_cast<const AbcRow *>(static_cast<const AbcRow *>(row->parent)->parent);
-    AbcRow *holder = sequence->in_item ? static_cast<AbcRow *>(sequence->parent) : nullptr;
+    AbcRow *holder = enclosing_item(sequence);
     if (DEF_search(state.app(), state.main.object, holder, group, element, -1) != 0)
         return call.fail({call.command(), " upappend: cannot add an item to ", call.argv[2], " ", call.argv[3]});
     return TCL_OK;

@@ -1,25 +1,16 @@
 // Descending into sequences: the current row, the sequence listing cursor and
 // the questions about the item and sequence a row lies in.
 #include "dicom_subcommands.h"
+#include "row_links.h"
 #include "row_view.h"
 #include "tcl_text.h"
 
 namespace scrivel {
 namespace {
 
-AbcRow *parent_row(const AbcRow *row) { return static_cast<AbcRow *>(row->parent); }
-
-// The item row and the sequence row above a row inside an item; both null
-// for a module's top-level row, whose parent is its module.
-AbcRow *item_row_of(const AbcRow *row) { return row->in_item ? parent_row(row) : nullptr; }
-AbcRow *sequence_row_of(const AbcRow *row) {
-    const AbcRow *item = item_row_of(row);
-    return item ? parent_row(item) : nullptr;
-}
-
 bool need_row_in_item(const DicomCall &call, int &status) {
     if (!need_current_row(call, status)) return false;
-    if (sequence_row_of(call.state.current_row)) return true;
+    if (enclosing_sequence(call.state.current_row)) return true;
     status = call.fail({call.command(), " ", call.argv[1],
                         ": the current row lies at the module's top level, in no sequence"});
     return false;
@@ -81,7 +72,7 @@ int dicom_set_first_row(const DicomCall &call) {
 int dicom_sequence_empty(const DicomCall &call) {
     int status = TCL_ERROR;
     if (!need_row_in_item(call, status)) return status;
-    set_number_result(call.interp, isSQEmpty(sequence_row_of(call.state.current_row)));
+    set_number_result(call.interp, isSQEmpty(enclosing_sequence(call.state.current_row)));
     return TCL_OK;
 }
 
@@ -93,7 +84,7 @@ int dicom_reset_first(const DicomCall &call) {
 int dicom_is_first_item(const DicomCall &call) {
     int status = TCL_ERROR;
     if (!need_current_row(call, status)) return status;
-    const AbcRow *item = item_row_of(call.state.current_row);
+    const AbcRow *item = enclosing_item(call.state.current_row);
     set_number_result(call.interp, !item || item->node ? 1 : 0);
     return TCL_OK;
 }
@@ -101,7 +92,7 @@ int dicom_is_first_item(const DicomCall &call) {
 int dicom_is_sequence(const DicomCall &call) {
     int status = TCL_ERROR;
     if (!need_current_row(call, status)) return status;
-    const AbcRow *sequence = sequence_row_of(call.state.current_row);
+    const AbcRow *sequence = enclosing_sequence(call.state.current_row);
     set_number_result(call.interp, !sequence || sequence->node ? 1 : 0);
     return TCL_OK;
 }
