@@ -248,6 +248,18 @@ TEST_F(RowEdits, RefusedEditsChangeNothing) {
     EXPECT_EQ(saved_changes(), "\n");
 }
 
+TEST_F(RowEdits, HeldSequencesAndPixelDataAreKept) {
+    AppData *app = app_.get();
+    DicomObject *object = object_.object();
+    // A sequence tag would make an empty sequence in place of the items.
+    const unsigned long ids = row_number(patient_.first, kOtherPatientIds);
+    EXPECT_EQ(row_add_element(app, object, patient_.first, ids, "0010 1002", "x", 0), 4);
+    const ModuleRow pixels = module_row(table_, "Image Pixel", 0x7FE00010u);
+    ASSERT_NE(pixels.first, nullptr);
+    EXPECT_EQ(row_delete_element(app, object, pixels.first, pixels.n, 0), 4);
+    EXPECT_EQ(saved_changes(), "\n");
+}
+
 TEST_F(RowEdits, EditsAtRowsChangeOnlyTheirElements) {
     AppData *app = app_.get();
     DicomObject *object = object_.object();

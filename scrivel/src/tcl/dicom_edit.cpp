@@ -38,13 +38,6 @@ bool may_hold_items(const DicomCall &call, uint16_t group, uint16_t element, int
     return false;
 }
 
-// Whether a level holds the element (read without moving the search position).
-bool level_has(const ElementNode *level, uint16_t group, uint16_t element) {
-    for (const ElementNode *node = level ? level->child : nullptr; node; node = node->next)
-        if (node->group == group && node->element == element) return true;
-    return false;
-}
-
 bool in_list(const ElementNode *parent, const ElementNode *child) {
     for (const ElementNode *node = parent->child; node; node = node->next)
         if (node == child) return true;
@@ -88,24 +81,6 @@ bool read_row_edit(const DicomCall &call, const char *flag_word, unsigned long &
     return true;
 }
 
-// The row an edit at row n (and the up flag) stands at, as the row edits
-// find it; null when there is none.
-const AbcRow *edit_row(const DicomCall &call, unsigned long n, int16_t up, bool deleting) {
-    AbcRow *row = walk_rows_counting_item_ends(call.state.current_row, n);
-    if (row && up) row = deleting ? enclosing_item(row) : enclosing_sequence(row);
-    return row;
-}
-
-// Whether the level an edit at this row adds to already holds the element.
-bool level_holds(DicomState &state, const AbcRow *row, uint16_t group, uint16_t element) {
-    const ElementNode *level = state.main.object->root;
-    if (row->in_item) {
-        const AbcRow *item = enclosing_item(row);
-        level = item ? item->node : nullptr;
-    }
-    return level_has(level, group, element);
-}
-
 }  // namespace
 
 int dicom_row_add(const DicomCall &call) {
@@ -119,15 +94,11 @@ int dicom_row_add(const DicomCall &call) {
         return call.fail({call.command(), " upadd: \"", call.argv[3], "\" is no tag text"});
     if (!read_text_word(call.argv[4], value))
         return call.fail({call.command(), " upadd: the value holds a character outside ISO 8859-1"});
-    // A sequence tag makes an empty sequence: never one in place of a
-    // sequence the item holds, whose items would go.
-    ParsedElement parsed;
-    const AbcRow *row = edit_row(call, n, up, false);
-    if (row && element_from_text(state.app(), tag.c_str(), value.c_str(), parsed) == 0 &&
-        parsed.element.vr == VR_SQ && level_holds(state, row, parsed.element.group, parsed.element.element))
+    const int16_t answer =
+        row_add_element(state.app(), state.main.object, state.current_row, n, tag.c_str(), value.c_str(), up);
+    if (answer == 4)
         return call.fail({call.command(), " upadd: ", call.argv[3], " is a sequence the item holds"});
-    if (row_add_element(state.app(), state.main.object, state.current_row, n, tag.c_str(), value.c_str(),
-                        up) != 0)
+    if (answer != 0)
         return call.fail({call.command(), " upadd: cannot set ", call.argv[3], " to \"", call.argv[4],
                           "\" at row ", call.argv[2]});
     keep_object_cursor_in_tree(state);
@@ -140,10 +111,9 @@ int dicom_row_delete(const DicomCall &call) {
     unsigned long n = 0;
     int16_t up = 0;
     if (!read_row_edit(call, call.argv[3], n, up, status)) return status;
-    const AbcRow *row = edit_row(call, n, up, true);
-    if (row && row->tag == (uint32_t(0x7FE0) << 16 | 0x0010))
-        return call.fail({call.command(), " updel: pixel data cannot be edited"});
-    if (row_delete_element(state.app(), state.main.object, state.current_row, n, up) != 0)
+    const int16_t answer = row_delete_element(state.app(), state.main.object, state.current_row, n, up);
+    if (answer == 4) return call.fail({call.command(), " updel: pixel data cannot be edited"});
+    if (answer != 0)
         return call.fail({call.command(), " updel: nothing to delete at row ", call.argv[2]});
     keep_object_cursor_in_tree(state);
     return TCL_OK;
@@ -181,7 +151,7 @@ int dicom_top_add(const DicomCall &call) {
         return call.fail({call.command(), " risadd: pixel data cannot be edited"});
     // A sequence tag makes an empty sequence: never one in place of a sequence
     // the object holds, whose items would go.
-    if (parsed.element.vr == VR_SQ && level_has(state.main.object->root, parsed.element.group, parsed.element.element))
+    if (parsed.element.vr == VR_SQ && level_holds(state.main.object->root, parsed.element.group, parsed.element.element))
         return call.fail({call.command(), " risadd: ", call.argv[2], " is a sequence the object holds"});
     if (DEF_add(state.app(), state.main.object, nullptr, &parsed.element) != 0)
         return call.fail({call.command(), " risadd: cannot add ", call.argv[2]});
@@ -248,7 +218,7 @@ int dicom_add_sequence(const DicomCall &call) {
     if (!may_hold_items(call, group, element, status)) return status;
     DicomObject *object = state.main.object;
     ElementNode *level = level_of(object, state.object_cursor);
-    if (level_has(level, group, element))
+    if (level_holds(level, group, element))
         return call.fail({call.command(), " addsq: ", call.argv[2], " is already there"});
     object->current = level;
     if (DE_add(state.app(), object, &parsed.element) != 0)

@@ -63,6 +63,8 @@ int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsign
     }
     AbcRow *item = row->in_item ? enclosing_item(row) : nullptr;
     if (row->in_item && !item) return 3;
+    const ElementNode *level = item ? item->node : object->root;
+    if (element.vr == VR_SQ && level_holds(level, element.group, element.element)) return 4;
     if (DEF_add(app, object, item, &parsed.element) != 0) return 3;
     return 0;
 }
@@ -75,6 +77,7 @@ int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, uns
         row = enclosing_item(row);
         if (!row) return 3;
     }
+    if (row->tag == kPixelDataTag) return 4;
     if (!row->node) return 3;
     return DEF_delete(app, object, row) == 0 ? 0 : 3;
 }

@@ -31,6 +31,12 @@ AbcModule *module_of(const AbcRow *row) {
     return static_cast<AbcModule *>(row->parent);
 }
 
+bool level_holds(const ElementNode *level, uint16_t group, uint16_t element) {
+    for (const ElementNode *node = level ? level->child : nullptr; node; node = node->next)
+        if (node->group == group && node->element == element) return true;
+    return false;
+}
+
 AbcRow *walk_rows_counting_item_ends(AbcRow *start, unsigned long n) {
     AbcRow *&last = last_row();
     last = start;

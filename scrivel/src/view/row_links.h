@@ -22,6 +22,10 @@ AbcRow *next_item(const AbcRow *item);
 // The module whose top-level list holds `row`; null for rows inside items.
 AbcModule *module_of(const AbcRow *row);
 
+// Whether an element level (the root, or an item) holds the element; false
+// for no level. The object's search position stays where it is.
+bool level_holds(const ElementNode *level, uint16_t group, uint16_t element);
+
 // Walk A: n steps from `start`, counting a row that ends an item as a step
 // and going on with the next item's first row; sets last_row(). Null when the
 // walk runs out of rows (a module's top-level rows have no next item).

@@ -34,11 +34,14 @@ int16_t element_row(AppData *app, const AbcRow *row, RowText &text);
 int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info);
 // Walk A; non-zero (and nothing changed): 1 when there is no row, 2 when the
 // value does not parse, 3 when the element may not be edited here (pixel
-// data, the up flag on a top-level row, an edit the core refuses).
+// data, the up flag on a top-level row, an edit the core refuses), 4 when
+// the tag is a sequence the level already holds (the empty sequence a
+// sequence tag makes would take the place of its items).
 int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
                         const char *tag_text, const char *value_text, int16_t up);
 // 1 when there is no row, 3 when the row (or with the up flag its item) holds
-// no element or the up flag is given on a top-level row.
+// no element or the up flag is given on a top-level row, 4 when the row is
+// the pixel data's.
 int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
                            int16_t up);
 
