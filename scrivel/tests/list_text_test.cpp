@@ -47,5 +47,13 @@ TEST(ListText, CharactersOutsideLatin1AreRefused) {
     EXPECT_EQ(bytes, std::string("a\0b", 3));
 }
 
+TEST(ListText, ZeroBytesCrossAsTclWritesThem) {
+    const std::string zero("a\0b", 3);
+    EXPECT_EQ(latin1_to_utf8(zero), "a\xC0\x80" "b");
+    std::string back;
+    ASSERT_TRUE(utf8_to_latin1(latin1_to_utf8(zero), back));
+    EXPECT_EQ(back, zero);
+}
+
 }  // namespace
 }  // namespace scrivel

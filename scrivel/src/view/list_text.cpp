@@ -53,7 +53,10 @@ std::string latin1_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (unsigned char c : bytes) {
-        if (c < 0x80) {
+        if (c == 0) {
+            // Tcl's form of U+0000: a zero byte would end the text in its C calls.
+            out += "\xC0\x80";
+        } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else {
             out += static_cast<char>(0xC0 | (c >> 6));

@@ -12,6 +12,7 @@ namespace scrivel {
 void append_list_element(std::string &list, std::string_view text);
 
 // Tcl's strings are UTF-8; values cross as ISO 8859-1, one character per byte.
+// A zero byte becomes C0 80, as Tcl writes U+0000.
 std::string latin1_to_utf8(std::string_view bytes);
 // False when the text holds a character outside ISO 8859-1 (or is not UTF-8).
 bool utf8_to_latin1(std::string_view utf8, std::string &bytes);
