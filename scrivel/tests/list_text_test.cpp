@@ -29,6 +29,11 @@ TEST(ListText, ElementsInBracesWhereTheyKeepTheTextElseQuoted) {
     }
 }
 
+TEST(ListText, ListOfTextsIsOneElementEach) {
+    EXPECT_EQ(list_of({"0010 0010", "", "a b", "x}"}), "{0010 0010} {} {a b} x\\}");
+    EXPECT_EQ(list_of({}), "");
+}
+
 TEST(ListText, Latin1RoundTripsEveryByte) {
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -71,14 +72,8 @@ bool append_element_row(Tcl_Interp *interp, const char *command, const AcrElemen
         append_message(interp, {command, ": the row of element \"", tag, "\" cannot be made"});
         return false;
     }
-    std::string list;
-    append_list_element(list, row.tag);
-    list += ' ';
-    append_list_element(list, row.name ? row.name : "N/A");
-    list += ' ';
-    append_list_element(list, row.value ? row.value : "");
-    std::free(row.value);
-    append_result(interp, list);
+    const std::unique_ptr<char, decltype(&std::free)> value(row.value, &std::free);
+    append_result(interp, list_of({row.tag, row.name ? row.name : "N/A", value ? value.get() : ""}));
     return true;
 }
 
@@ -219,11 +214,7 @@ int definition_entry(Tcl_Interp *interp, int, Words argv) {
         append_message(interp, {"wrong parameter \"", argv[2], ", should be a number"});
         return TCL_ERROR;
     }
-    std::string list;
-    append_list_element(list, row.tag);
-    list += ' ';
-    append_list_element(list, row.name ? row.name : "N/A");
-    append_result(interp, list);
+    append_result(interp, list_of({row.tag, row.name ? row.name : "N/A"}));
     return TCL_OK;
 }
 

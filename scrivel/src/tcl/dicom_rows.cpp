@@ -8,15 +8,8 @@
 namespace scrivel {
 
 void append_row_result(Tcl_Interp *interp, const RowText &row) {
-    std::string list;
-    append_list_element(list, row.tag);
-    list += ' ';
-    append_list_element(list, std::string(row.element_flag ? "* " : "  ") + row.name);
-    list += ' ';
-    append_list_element(list, row.type);
-    list += ' ';
-    append_list_element(list, row.value);
-    append_result(interp, list);
+    const std::string name = std::string(row.element_flag ? "* " : "  ") + row.name;
+    append_result(interp, list_of({row.tag, name, row.type, row.value}));
 }
 
 bool need_current_row(const DicomCall &call, int &status) {
@@ -87,24 +80,13 @@ int dicom_row_info(const DicomCall &call) {
     if (!read_row_number(call.argv[2], n))
         return call.fail({call.command(), " getinfo: \"", call.argv[2], "\" is no row number"});
     RowInfo info;
-    std::string list;
     if (state.current_row && element_info(state.app(), state.current_row, n, info) == 0) {
-        append_list_element(list, info.vr);
-        list += ' ';
-        append_list_element(list, info.vm);
-        list += ' ';
-        append_list_element(list, info.text ? info.text : "");
-        list += ' ';
-        append_list_element(list, info.type);
-        append_result(call.interp, list);
+        append_result(call.interp, list_of({info.vr, info.vm, info.text ? info.text : "", info.type}));
         return TCL_OK;
     }
     // No such row: the number asked for, and what the current row says of itself.
-    append_list_element(list, call.argv[2]);
-    list += " {} ";
-    append_list_element(list, state.current_row && state.current_row->text ? state.current_row->text : "");
-    list += " {}";
-    append_result(call.interp, list);
+    const char *text = state.current_row && state.current_row->text ? state.current_row->text : "";
+    append_result(call.interp, list_of({call.argv[2], "", text, ""}));
     return TCL_OK;
 }
 
@@ -113,11 +95,7 @@ int dicom_fill_window(const DicomCall &call) {
     std::string names, values;
     if (fill_win(state.app(), state.main.object, call.argv[2], names, values) != 0)
         return call.fail({call.command(), " fillwin: cannot read \"", call.argv[2], "\""});
-    std::string list;
-    append_list_element(list, names);
-    list += ' ';
-    append_list_element(list, values);
-    append_result(call.interp, list);
+    append_result(call.interp, list_of({names, values}));
     return TCL_OK;
 }
 

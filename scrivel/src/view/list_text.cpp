@@ -49,6 +49,15 @@ void append_list_element(std::string &list, std::string_view text) {
     }
 }
 
+std::string list_of(std::initializer_list<std::string_view> texts) {
+    std::string list;
+    for (std::string_view text : texts) {
+        if (!list.empty()) list += ' ';
+        append_list_element(list, text);
+    }
+    return list;
+}
+
 std::string latin1_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

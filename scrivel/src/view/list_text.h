@@ -2,6 +2,7 @@
 // a valid list, whatever bytes a stored value holds.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace scrivel {
 // Appends `text` as one list element: in braces ("{text}") whenever braces
 // keep it as it is, otherwise with its special characters backslash-quoted.
 void append_list_element(std::string &list, std::string_view text);
+// The texts as one list, each an element, separated by a blank.
+std::string list_of(std::initializer_list<std::string_view> texts);
 
 // Tcl's strings are UTF-8; values cross as ISO 8859-1, one character per byte.
 // A zero byte becomes C0 80, as Tcl writes U+0000.
