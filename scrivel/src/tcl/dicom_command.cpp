@@ -14,48 +14,52 @@ namespace {
 
 enum class Usage { open_file, plain, no_period, none };
 
+// What a subcommand fails without: an open main object, or also a current
+// row (firstelem, firstseq or a later walk sets one).
+enum class Needs { nothing, object, row };
+
 struct Subcommand {
     const char *name;
     int words;            // argv count including the command name; -1 any
     Usage usage;
-    bool needs_object;    // fails without an open main object
+    Needs needs;
     int (*run)(const DicomCall &);
 };
 
 const Subcommand kSubcommands[] = {
-    {"open", 3, Usage::open_file, false, dicom_open},
-    {"close", -1, Usage::none, false, dicom_close},
-    {"save_as", 3, Usage::plain, true, dicom_save_as},
-    {"firstmodul", 2, Usage::plain, true, dicom_first_module},
-    {"nextmodul", 2, Usage::plain, true, dicom_next_module},
-    {"firstelem", 3, Usage::plain, true, dicom_first_element},
-    {"nextelem", 2, Usage::plain, true, dicom_next_element},
-    {"CLASS", 2, Usage::plain, false, dicom_class},
-    {"smstest", 3, Usage::plain, true, dicom_tag_kind},
-    {"getinfo", 3, Usage::plain, true, dicom_row_info},
-    {"upadd", 6, Usage::plain, true, dicom_row_add},
-    {"upappend", 4, Usage::plain, true, dicom_row_append_item},
-    {"risadd", 4, Usage::plain, true, dicom_top_add},
-    {"risdel", 4, Usage::plain, true, dicom_top_delete},
-    {"updel", 4, Usage::plain, true, dicom_row_delete},
-    {"firstseq", 3, Usage::plain, true, dicom_first_sequence_row},
-    {"nextseq", 2, Usage::plain, true, dicom_next_sequence_row},
-    {"setFirstUp", 2, Usage::plain, true, dicom_set_first_up},
-    {"initFirstRow", 2, Usage::plain, true, dicom_init_first_row},
-    {"setFirstRow", 5, Usage::plain, true, dicom_set_first_row},
-    {"isSQEmpty", 2, Usage::plain, true, dicom_sequence_empty},
-    {"resetFirst", 2, Usage::plain, true, dicom_reset_first},
-    {"walk_on_path", 5, Usage::plain, true, dicom_walk_on_path},
-    {"addsq", 3, Usage::plain, true, dicom_add_sequence},
-    {"additem", 4, Usage::plain, true, dicom_add_item},
-    {"isFirstItem", 2, Usage::plain, true, dicom_is_first_item},
-    {"isSQ", 2, Usage::plain, true, dicom_is_sequence},
-    {"fillwin", 3, Usage::plain, true, dicom_fill_window},
-    {"fillris", 2, Usage::plain, true, dicom_fill_ris},
-    {"tr", 5, Usage::plain, false, dicom_translate},
-    {"SearchTag", 4, Usage::plain, false, dicom_search_tag},
-    {"Sopen", 4, Usage::open_file, false, dicom_second_open},
-    {"Sclose", 3, Usage::no_period, false, dicom_second_close},
+    {"open", 3, Usage::open_file, Needs::nothing, dicom_open},
+    {"close", -1, Usage::none, Needs::nothing, dicom_close},
+    {"save_as", 3, Usage::plain, Needs::object, dicom_save_as},
+    {"firstmodul", 2, Usage::plain, Needs::object, dicom_first_module},
+    {"nextmodul", 2, Usage::plain, Needs::object, dicom_next_module},
+    {"firstelem", 3, Usage::plain, Needs::object, dicom_first_element},
+    {"nextelem", 2, Usage::plain, Needs::object, dicom_next_element},
+    {"CLASS", 2, Usage::plain, Needs::nothing, dicom_class},
+    {"smstest", 3, Usage::plain, Needs::object, dicom_tag_kind},
+    {"getinfo", 3, Usage::plain, Needs::object, dicom_row_info},
+    {"upadd", 6, Usage::plain, Needs::row, dicom_row_add},
+    {"upappend", 4, Usage::plain, Needs::row, dicom_row_append_item},
+    {"risadd", 4, Usage::plain, Needs::object, dicom_top_add},
+    {"risdel", 4, Usage::plain, Needs::object, dicom_top_delete},
+    {"updel", 4, Usage::plain, Needs::row, dicom_row_delete},
+    {"firstseq", 3, Usage::plain, Needs::row, dicom_first_sequence_row},
+    {"nextseq", 2, Usage::plain, Needs::object, dicom_next_sequence_row},
+    {"setFirstUp", 2, Usage::plain, Needs::object, dicom_set_first_up},
+    {"initFirstRow", 2, Usage::plain, Needs::object, dicom_init_first_row},
+    {"setFirstRow", 5, Usage::plain, Needs::row, dicom_set_first_row},
+    {"isSQEmpty", 2, Usage::plain, Needs::row, dicom_sequence_empty},
+    {"resetFirst", 2, Usage::plain, Needs::object, dicom_reset_first},
+    {"walk_on_path", 5, Usage::plain, Needs::object, dicom_walk_on_path},
+    {"addsq", 3, Usage::plain, Needs::object, dicom_add_sequence},
+    {"additem", 4, Usage::plain, Needs::object, dicom_add_item},
+    {"isFirstItem", 2, Usage::plain, Needs::row, dicom_is_first_item},
+    {"isSQ", 2, Usage::plain, Needs::row, dicom_is_sequence},
+    {"fillwin", 3, Usage::plain, Needs::object, dicom_fill_window},
+    {"fillris", 2, Usage::plain, Needs::object, dicom_fill_ris},
+    {"tr", 5, Usage::plain, Needs::nothing, dicom_translate},
+    {"SearchTag", 4, Usage::plain, Needs::nothing, dicom_search_tag},
+    {"Sopen", 4, Usage::open_file, Needs::nothing, dicom_second_open},
+    {"Sclose", 3, Usage::no_period, Needs::nothing, dicom_second_close},
 };
 
 int wrong_count(const DicomCall &call, Usage usage) {
@@ -74,9 +78,12 @@ int dispatch(Tcl_Interp *interp, int argc, const char *argv[]) {
     for (const Subcommand &sub : kSubcommands) {
         if (std::strcmp(argv[1], sub.name) != 0) continue;
         if (sub.words >= 0 && argc != sub.words) return wrong_count(call, sub.usage);
-        if (sub.needs_object && !call.state.main_open())
+        if (sub.needs != Needs::nothing && !call.state.main_open())
             return call.fail({call.command(), " ", sub.name, ": no DICOM object open, use \"",
                               call.command(), " open filename\" first"});
+        if (sub.needs == Needs::row && !call.state.current_row)
+            return call.fail({call.command(), " ", sub.name, ": no current row, use \"", call.command(),
+                              " firstelem module\" first"});
         return sub.run(call);
     }
     return TCL_OK;  // other words are no subcommand and do nothing

@@ -68,7 +68,6 @@ ElementNode *level_of(DicomObject *object, ElementNode *cursor) {
 // The row number (argv[2]) and the up flag of an edit at the current row;
 // the flag names the item or sequence above, which a top-level row lacks.
 bool read_row_edit(const DicomCall &call, const char *flag_word, unsigned long &n, int16_t &up, int &status) {
-    if (!need_current_row(call, status)) return false;
     if (!read_row_number(call.argv[2], n))
         return status = call.fail({call.command(), " ", call.argv[1], ": \"", call.argv[2], "\" is no row number"}),
                false;
@@ -121,13 +120,12 @@ int dicom_row_delete(const DicomCall &call) {
 
 int dicom_row_append_item(const DicomCall &call) {
     DicomState &state = call.state;
-    int status = TCL_ERROR;
-    if (!need_current_row(call, status)) return status;
     // The sequence row of the current row's list, and the item that holds it.
     const AbcRow *sequence = enclosing_sequence(state.current_row);
     if (!sequence)
         return call.fail({call.command(), " upappend: the current row lies at the module's top level, "
                           "in no sequence"});
+    int status = TCL_ERROR;
     uint16_t group = 0, element = 0;
     if (!read_group_element(call, group, element, status) || !may_hold_items(call, group, element, status))
         return status;

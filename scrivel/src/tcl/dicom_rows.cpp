@@ -12,13 +12,6 @@ void append_row_result(Tcl_Interp *interp, const RowText &row) {
     append_result(interp, list_of({row.tag, name, row.type, row.value}));
 }
 
-bool need_current_row(const DicomCall &call, int &status) {
-    if (call.state.current_row) return true;
-    status = call.fail({call.command(), " ", call.argv[1], ": no current row, use \"",
-                        call.command(), " firstelem module\" first"});
-    return false;
-}
-
 int dicom_first_module(const DicomCall &call) {
     DicomState &state = call.state;
     const char *name = nullptr;

@@ -6,22 +6,9 @@
 #include "tcl_text.h"
 
 namespace scrivel {
-namespace {
-
-bool need_row_in_item(const DicomCall &call, int &status) {
-    if (!need_current_row(call, status)) return false;
-    if (enclosing_sequence(call.state.current_row)) return true;
-    status = call.fail({call.command(), " ", call.argv[1],
-                        ": the current row lies at the module's top level, in no sequence"});
-    return false;
-}
-
-}  // namespace
 
 int dicom_first_sequence_row(const DicomCall &call) {
     DicomState &state = call.state;
-    int status = TCL_ERROR;
-    if (!need_current_row(call, status)) return status;
     unsigned long n = 0;
     if (!read_row_number(call.argv[2], n))
         return call.fail({call.command(), " firstseq: \"", call.argv[2], "\" is no row number"});
@@ -58,8 +45,6 @@ int dicom_init_first_row(const DicomCall &call) {
 
 int dicom_set_first_row(const DicomCall &call) {
     DicomState &state = call.state;
-    int status = TCL_ERROR;
-    if (!need_current_row(call, status)) return status;
     uint16_t group = 0, element = 0;
     int16_t n = 0;
     if (!read_hex_word(call.argv[2], group) || !read_hex_word(call.argv[3], element) ||
@@ -70,9 +55,11 @@ int dicom_set_first_row(const DicomCall &call) {
 }
 
 int dicom_sequence_empty(const DicomCall &call) {
-    int status = TCL_ERROR;
-    if (!need_row_in_item(call, status)) return status;
-    set_number_result(call.interp, isSQEmpty(enclosing_sequence(call.state.current_row)));
+    AbcRow *sequence = enclosing_sequence(call.state.current_row);
+    if (!sequence)
+        return call.fail({call.command(), " isSQEmpty: the current row lies at the module's top level, "
+                          "in no sequence"});
+    set_number_result(call.interp, isSQEmpty(sequence));
     return TCL_OK;
 }
 
@@ -82,16 +69,12 @@ int dicom_reset_first(const DicomCall &call) {
 }
 
 int dicom_is_first_item(const DicomCall &call) {
-    int status = TCL_ERROR;
-    if (!need_current_row(call, status)) return status;
     const AbcRow *item = enclosing_item(call.state.current_row);
     set_number_result(call.interp, !item || item->node ? 1 : 0);
     return TCL_OK;
 }
 
 int dicom_is_sequence(const DicomCall &call) {
-    int status = TCL_ERROR;
-    if (!need_current_row(call, status)) return status;
     const AbcRow *sequence = enclosing_sequence(call.state.current_row);
     set_number_result(call.interp, !sequence || sequence->node ? 1 : 0);
     return TCL_OK;

@@ -2,7 +2,7 @@
 // opening and saving (dicom_open.cpp), walking rows (dicom_rows.cpp),
 // sequences (dicom_sequences.cpp), edits (dicom_edit.cpp). The dispatcher
 // (dicom_command.cpp) has checked the word count and, for the subcommands
-// that need it, that a main object is open.
+// that need them, that a main object is open and that there is a current row.
 #pragma once
 
 #include "dicom_state.h"
@@ -49,8 +49,5 @@ int dicom_add_item(const DicomCall &call);
 
 // Appends one row as the four-element list of tag, mark and name, type, value.
 void append_row_result(Tcl_Interp *interp, const RowText &row);
-// Fails a call that needs a current row (firstelem, firstseq or a later walk
-// sets one) when there is none.
-bool need_current_row(const DicomCall &call, int &status);
 
 }  // namespace scrivel
