@@ -130,6 +130,8 @@ TEST_F(FixedLists, UnreadableTagFiles) {
     std::string names = "kept", values = "kept";
     EXPECT_EQ(fill_win(app_.get(), object_.object(), scratch_.file("missing.txt").c_str(), names, values), 1);
     EXPECT_EQ(fill_win(app_.get(), object_.object(), scratch_.path().c_str(), names, values), 1);
+    // A device that reads without end is refused, not read until it ends.
+    EXPECT_EQ(fill_win(app_.get(), object_.object(), "/dev/zero", names, values), 1);
     EXPECT_EQ(names, "kept");
     EXPECT_EQ(values, "kept");
 }

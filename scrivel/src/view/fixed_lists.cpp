@@ -1,6 +1,8 @@
 // Two fixed views of the main object: the patient and study values a
 // radiology information system matches on, and the values of up to nine tags
 // named in a text file.
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -98,6 +100,9 @@ int16_t fill_win(AppData *app, DicomObject *object, const char *file, std::strin
     if (!file) return 1;
     std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file, "r"));
     if (!stream) return 1;
+    // A folder, or a device whose line never ends (/dev/zero): not a list of tags.
+    struct stat info {};
+    if (fstat(fileno(stream.get()), &info) != 0 || !S_ISREG(info.st_mode)) return 1;
     std::array<std::string, kWindowSlots> slots;
     int filled = 0;
     std::string piece;
@@ -107,7 +112,6 @@ int16_t fill_win(AppData *app, DicomObject *object, const char *file, std::strin
         std::string slot = piece.substr(0, kSlotLength);
         slots[filled++] = slot.substr(0, slot.find('\0'));
     }
-    // A folder opens but cannot be read: not a list of tags.
     if (std::ferror(stream.get())) return 1;
     names.clear();
     values.clear();

@@ -76,7 +76,7 @@ int16_t row_find_item(AbcRow *&cursor, uint16_t group, uint16_t element, int16_t
 // The eight patient and study values as a list.
 int16_t fill_ris(AppData *app, DicomObject *object, std::string &list);
 // The tags listed in a text file (";" comment lines): 1 when it cannot be
-// read; else their names and values as two lists of nine entries.
+// read or is no regular file; else their names and values as two lists of nine entries.
 int16_t fill_win(AppData *app, DicomObject *object, const char *file, std::string &names,
                  std::string &values);
 // Replaces each character of `text` found in `from` by the character of `to`
