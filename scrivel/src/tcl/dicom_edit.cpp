@@ -91,7 +91,7 @@ int dicom_row_add(const DicomCall &call) {
     std::string tag, value;
     if (!read_tag_text(call.argv[3], tag))
         return call.fail({call.command(), " upadd: \"", call.argv[3], "\" is no tag text"});
-    if (!read_text_word(call.argv[4], value))
+    if (!argument_bytes(call.argv[4], value))
         return call.fail({call.command(), " upadd: the value holds a character outside ISO 8859-1"});
     const int16_t answer =
         row_add_element(state.app(), state.main.object, state.current_row, n, tag.c_str(), value.c_str(), up);
@@ -140,7 +140,7 @@ int dicom_top_add(const DicomCall &call) {
     std::string tag, value;
     if (!read_tag_text(call.argv[2], tag))
         return call.fail({call.command(), " risadd: \"", call.argv[2], "\" is no tag text"});
-    if (!read_text_word(call.argv[3], value))
+    if (!argument_bytes(call.argv[3], value))
         return call.fail({call.command(), " risadd: the value holds a character outside ISO 8859-1"});
     ParsedElement parsed;
     if (element_from_text(state.app(), tag.c_str(), value.c_str(), parsed) != 0)

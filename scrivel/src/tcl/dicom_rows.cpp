@@ -102,8 +102,8 @@ int dicom_fill_ris(const DicomCall &call) {
 
 int dicom_translate(const DicomCall &call) {
     std::string from, to, text;
-    if (!read_text_word(call.argv[2], from) || !read_text_word(call.argv[3], to) ||
-        !read_text_word(call.argv[4], text))
+    if (!argument_bytes(call.argv[2], from) || !argument_bytes(call.argv[3], to) ||
+        !argument_bytes(call.argv[4], text))
         return call.fail({call.command(), " tr: a character outside ISO 8859-1"});
     translate_chars(from.c_str(), to.c_str(), text);
     append_result(call.interp, text);

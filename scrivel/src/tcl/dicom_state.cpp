@@ -117,13 +117,11 @@ bool read_hex_word(const char *word, uint16_t &value) {
 }
 
 bool read_tag_text(const char *word, std::string &tag) {
-    if (!read_text_word(word, tag)) return false;
+    if (!argument_bytes(word, tag)) return false;
     const size_t blank = tag.find(' ');
     uint16_t group = 0, element = 0;
     return blank != std::string::npos && read_hex_word(tag.substr(0, blank).c_str(), group) &&
            read_hex_word(tag.substr(blank + 1).c_str(), element);
 }
-
-bool read_text_word(const char *word, std::string &bytes) { return argument_bytes(word, bytes); }
 
 }  // namespace scrivel

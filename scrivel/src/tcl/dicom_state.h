@@ -81,7 +81,5 @@ bool read_item_number(const char *word, int16_t &n);        // "%hd"
 bool read_hex_word(const char *word, uint16_t &value);      // "%4hX": one to four hex digits
 // A tag text: group and element as such hex words, separated by blanks.
 bool read_tag_text(const char *word, std::string &tag);
-// A word as ISO 8859-1 bytes for the core; false when it holds another character.
-bool read_text_word(const char *word, std::string &bytes);
 
 }  // namespace scrivel
