@@ -11,13 +11,6 @@ namespace quenby {
 
 namespace {
 
-// Ends the run with the step's fixed text and, on the next line, why it failed.
-[[noreturn]] void stop(const toolframe::ToolState &state, const char *text, const std::string &reason) {
-    std::string lines = text;
-    if (!reason.empty()) lines += "\n" + reason;
-    log_abort(state.log_handle(), lines.c_str());
-}
-
 std::string interfile_reason() { return interfile_error(&interfile_record()); }
 
 // The output must not be one of the run's own inputs (or its log): writing
@@ -52,13 +45,16 @@ void registerCodecLibraries(AppData *app) {
 int16_t convertInterfileToDicom(toolframe::ToolState &state) {
     AppData *app = &state.app;
     IAppData &iapp = interfile_record();
+    const LogHandle log = state.log_handle();
     if (InitTagDef(app, 0) != 0) toolframe::abort_with_reason(app, "Error while parsing DICOM Tag definition files.");
-    if (InitINTERFILEdef(&iapp) != 0) stop(state, "Error while parsing INTERFILE definition file.", interfile_reason());
+    if (InitINTERFILEdef(&iapp) != 0)
+        toolframe::abort_with_reason(log, "Error while parsing INTERFILE definition file.", interfile_reason());
 
     InterfileNode *tree = nullptr;
     if (readinterfileheader(&iapp, &tree, state.input_name->c_str()) != 0)
-        stop(state, "Error while reading INTERFILE.", interfile_reason());
-    if (checkinterfileheader(tree) != 0) stop(state, "Error while checking INTERFILE.", interfile_reason());
+        toolframe::abort_with_reason(log, "Error while reading INTERFILE.", interfile_reason());
+    if (checkinterfileheader(tree) != 0)
+        toolframe::abort_with_reason(log, "Error while checking INTERFILE.", interfile_reason());
 
     IOObject io;
     init_IOObject(&io);
@@ -66,13 +62,13 @@ int16_t convertInterfileToDicom(toolframe::ToolState &state) {
     io.dataset_ts_write = state.dataset_ts_write;
     io.meta_header = state.meta_header;
     io.copy_pixel_data = state.copy_pixel_data;
-    if (DO_openObject(&io) != 0) stop(state, "Error while creating DICOM object.", "");
+    if (DO_openObject(&io) != 0) toolframe::abort_with_reason(log, "Error while creating DICOM object.", "");
     if (QUENBY_compile(app, io.object, tree) != 0)
         toolframe::abort_with_reason(app, "Error while translating INTERFILE to DICOM.");
     registerCodecLibraries(app);
 
     const std::string clash = output_clash(state, tree);
-    if (!clash.empty()) stop(state, "Error while storing DICOM object.", clash);
+    if (!clash.empty()) toolframe::abort_with_reason(log, "Error while storing DICOM object.", clash);
     if (DO_copyObjectToFile(app, &io, state.output_name->c_str()) != 0)
         toolframe::abort_with_reason(app, "Error while storing DICOM object.");
 

@@ -1,7 +1,5 @@
 // sivrek: one frame of a DICOM image, or of every DICOM file of a directory,
 // as an 8-bit grey picture.
-#include <string>
-
 #include "convert_object.h"
 #include "directory_run.h"
 #include "options.h"
@@ -12,11 +10,8 @@ namespace {
 int16_t work(toolframe::ToolState &state) {
     native_LibraryInit(&state.app, nullptr);
     png_LibraryInit(&state.app, nullptr);
-    if (InitTagDef(&state.app, 0) != 0) {
-        const std::string lines = std::string("Error in parsing DICOM Tag definition files.\n") +
-                                  last_error_AppData(&state.app);
-        log_abort(state.log_handle(), lines.c_str());
-    }
+    if (InitTagDef(&state.app, 0) != 0)
+        toolframe::abort_with_reason(&state.app, "Error in parsing DICOM Tag definition files.");
     if (state.input_dir_name) {
         sivrek::run_directory(state);
     } else if (sivrek::Outcome failure = sivrek::convert_single_file(state)) {

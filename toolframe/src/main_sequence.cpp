@@ -7,11 +7,15 @@
 
 namespace toolframe {
 
-void abort_with_reason(AppData *app, const char *text) {
+void abort_with_reason(LogHandle log, const char *text, const std::string &reason) {
     std::string lines = text ? text : "";
+    if (!reason.empty()) lines += "\n" + reason;
+    log_abort(log, lines.c_str());
+}
+
+void abort_with_reason(AppData *app, const char *text) {
     const char *reason = last_error_AppData(app);
-    if (reason && *reason) lines += std::string("\n") + reason;
-    log_abort(app ? app->log_handle : nullptr, lines.c_str());
+    abort_with_reason(app ? app->log_handle : nullptr, text, reason ? reason : "");
 }
 
 ToolState &tool_state() {

@@ -86,6 +86,9 @@ int16_t parseCommandLine(int argc, char **argv, const ToolHooks &hooks);
 // reason the core library gave for the failure that the text names (the file
 // and what was wrong with it), when it gave one.
 [[noreturn]] void abort_with_reason(AppData *app, const char *text);
+// The same with a reason the caller has (another library's, or its own):
+// the fixed text and, on the next line, the reason when it is not empty.
+[[noreturn]] void abort_with_reason(LogHandle log, const char *text, const std::string &reason);
 
 // The main sequence: records, options, log, work, end calls. Returns the exit
 // status of a run that reaches its end (0).
