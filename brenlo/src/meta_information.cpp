@@ -66,18 +66,8 @@ std::string add_sop_class(const Target &target) {
                      modality.c_str());
         uid = kSecondaryCapture;
     }
-    DicomElement record{};
-    record.group = 0x0002;
-    record.element = 0x0002;
-    record.length = uint32_t(uid.size());
-    DOU_defXVRTypeByTags(target.app, 0x0002, 0x0002, &record.vr);
-    if (D_Alloc(&record) != 0) return modality;
-    uid.copy(static_cast<char *>(record.value), uid.size());
-    DO_addElement(target.app, target.object, &record);
-    record.group = 0x0008;
-    record.element = 0x0016;
-    DO_addElement(target.app, target.object, &record);
-    D_Free(&record);
+    add_text(target, 0x0002, 0x0002, uid);
+    add_text(target, 0x0008, 0x0016, uid);
     return modality;
 }
 
