@@ -86,6 +86,10 @@ private:
         list_.abandon();
         log_abort(state_.log_handle(), lines.c_str());
     }
+    // Ends the run because the list cannot be made, and why.
+    [[noreturn]] void abort_list(const std::string &reason) {
+        abort_run("Cannot create listfile: " + list_path_ + "\n" + reason);
+    }
 
     toolframe::ToolState &state_;
     std::vector<char> input_dir_;  // dir_open and dir_concat cut a trailing '/' from it
@@ -138,10 +142,8 @@ std::vector<std::string> DirectoryRun::walk_inputs() {
                 continue;
             // A list that leads (through a link) to a file to convert would
             // replace it.
-            if (velmor_support::same_file(input, list_path_)) {
-                abort_run("Cannot create listfile: " + list_path_ + "\n" + list_path_ +
-                          ": is the input file " + input + "; it is not written over");
-            }
+            if (velmor_support::same_file(input, list_path_))
+                abort_list(list_path_ + ": is the input file " + input + "; it is not written over");
             inputs.push_back(input);
         }
     }
@@ -189,10 +191,7 @@ void DirectoryRun::run() {
     output_dir_ = state_.output_dir_name ? *state_.output_dir_name : input_dir;
     if (output_dir_.size() > 1 && output_dir_.back() == '/') output_dir_.pop_back();
     list_path_ = output_dir_ + "/files.lst";
-    if (!list_.open(list_path_)) {
-        log_abort(state_.log_handle(),
-                  ("Cannot create listfile: " + list_path_ + "\n" + list_.error()).c_str());
-    }
+    if (!list_.open(list_path_)) abort_list(list_.error());
 
     for (const std::string &input : walk_inputs())
         if (pictures_.count(file_identity(input)) == 0) convert(input);
@@ -202,7 +201,7 @@ void DirectoryRun::run() {
     if (converted_ == 0 && skipped_ > 0) {
         list_.abandon();
     } else if (!list_.commit()) {
-        log_abort(state_.log_handle(), ("Cannot create listfile: " + list_path_ + "\n" + list_.error()).c_str());
+        abort_list(list_.error());
     }
     if (skipped_ > 0) {
         const std::string summary = "Error in commandline mode.\n" + input_dir + ": " +
