@@ -16,10 +16,10 @@
 namespace {
 
 using codec_runs::convert;
-using codec_runs::entries_of;
 using codec_runs::make_case;
 using codec_runs::python_check;
 using codec_runs::tool;
+using velmor_testing::names_in;
 using velmor_testing::RunOptions;
 using velmor_testing::RunResult;
 using velmor_testing::ScratchDir;
@@ -279,8 +279,8 @@ TEST(LosslessFiles, DecoysNeverRunAndNothingIsLeft) {
     ASSERT_EQ(run.status, 0) << run.err;
     python_check({images(), "same-bytes", source, scratch.file("back.dcm")});
     EXPECT_FALSE(velmor_testing::file_exists(marker));
-    EXPECT_TRUE(entries_of(temporary).empty());
-    EXPECT_EQ(entries_of(work), (std::vector<std::string>{"jpegls2d", "jpegls2e", "velljpeg1.tmp", "velpgm.tmp"}));
+    EXPECT_TRUE(names_in(temporary).empty());
+    EXPECT_EQ(names_in(work), (std::vector<std::string>{"jpegls2d", "jpegls2e", "velljpeg1.tmp", "velpgm.tmp"}));
     EXPECT_EQ(velmor_testing::read_file(work + "/velpgm.tmp"), "a user's file");
     EXPECT_EQ(velmor_testing::read_file(work + "/velljpeg1.tmp"), "a user's file");
 }

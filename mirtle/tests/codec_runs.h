@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,19 +47,6 @@ inline velmor_testing::RunResult convert(const std::vector<std::string> &argumen
 inline std::vector<const char *> round_trip_images() {
     return {"u8",  "u12",   "u16",      "s8",         "s12",        "s16",  "u16_8stored",
             "u12_high_bits", "one_pixel", "one_row", "one_column", "flat", "u16_big_endian"};
-}
-
-// The names in a directory, sorted.
-inline std::vector<std::string> entries_of(const std::string &directory) {
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(directory.c_str())) {
-        while (const dirent *entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Without a usable TMPDIR, coding and decoding fail with the plug-in's

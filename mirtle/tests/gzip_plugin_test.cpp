@@ -17,10 +17,10 @@
 namespace {
 
 using codec_runs::convert;
-using codec_runs::entries_of;
 using codec_runs::make_case;
 using codec_runs::python_check;
 using codec_runs::tool;
+using velmor_testing::names_in;
 using velmor_testing::RunResult;
 using velmor_testing::ScratchDir;
 
@@ -157,8 +157,8 @@ TEST(GzipFiles, StayInAPrivateDirectoryThatIsRemoved) {
     ASSERT_EQ(run.status, 0) << run.err;
     run = convert({"decode", scratch.file("coded.dcm"), scratch.file("back.dcm")}, options);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(entries_of(temporary).empty());
-    EXPECT_EQ(entries_of(work), std::vector<std::string>{"gzipcomp.tmp"});
+    EXPECT_TRUE(names_in(temporary).empty());
+    EXPECT_EQ(names_in(work), std::vector<std::string>{"gzipcomp.tmp"});
     EXPECT_EQ(velmor_testing::read_file(work + "/gzipcomp.tmp"), "a user's file");
 }
 
