@@ -76,42 +76,47 @@ for count in (100, 10):
     open(os.path.join(work, "pixels%d.raw" % count), "wb").write(part)
 PY
 
-median_seconds() {
-    local times=()
-    for ((i = 0; i < runs; ++i)); do
-        local start end
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-        end=$(date +%s.%N)
-        times+=("$(echo "$end - $start" | bc)")
-    done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
-}
+source "$source_dir/bench/measure.sh"
 
+# The median time (s) of $runs runs of a command, and its peak memory (KiB) in one run.
+median_seconds() {
+    local stats
+    stats=$(stats_of "$runs" "$@") || { echo "failed: $*" >&2; exit 1; }
+    echo "${stats% *}"
+}
 peak_kib() {
-    /usr/bin/time -f %M -o "$work/time.txt" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    tail -1 "$work/time.txt"
+    local stats
+    stats=$(stats_of 1 "$@") || { echo "failed: $*" >&2; exit 1; }
+    echo "${stats#* }"
 }
 
 ratio() { echo "scale=3; $1 / $2" | bc; }
 size() { stat -c %s "$1"; }
 
-n=100
-fenlow_code() { "$convert" code 1.2.840.10008.1.2.4.70 "$work/study$n.dcm" "$work/ours$n.70.dcm"; }
-dcmtk_code() { dcmcjpeg +e1 "$work/study$n.dcm" "$work/dcmtk$n.70.dcm"; }
-fenlow_decode() { "$convert" decode "$work/ours$n.70.dcm" "$work/back$n.dcm"; }
-dcmtk_decode() { dcmdjpeg "$work/ours$n.70.dcm" "$work/dcmtk_back$n.dcm"; }
-mirtle_code() { "$convert" code 6.6.6.6.6.6.6.6.6.1 "$work/study$n.dcm" "$work/ours$n.gz.dcm"; }
-gzip_code() { gzip -5 -c "$work/pixels$n.raw" > "$work/pixels$n.gz"; }
-mirtle_decode() { "$convert" decode "$work/ours$n.gz.dcm" "$work/gzback$n.dcm"; }
-gzip_decode() { gzip -dc "$work/pixels$n.gz" > "$work/gzback$n.raw"; }
+# The commands of each step on the study of $1 frames.
+commands_for() {
+    local n=$1
+    fenlow_code=("$convert" code 1.2.840.10008.1.2.4.70 "$work/study$n.dcm" "$work/ours$n.70.dcm")
+    dcmtk_code=(dcmcjpeg +e1 "$work/study$n.dcm" "$work/dcmtk$n.70.dcm")
+    fenlow_decode=("$convert" decode "$work/ours$n.70.dcm" "$work/back$n.dcm")
+    dcmtk_decode=(dcmdjpeg "$work/ours$n.70.dcm" "$work/dcmtk_back$n.dcm")
+    mirtle_code=("$convert" code 6.6.6.6.6.6.6.6.6.1 "$work/study$n.dcm" "$work/ours$n.gz.dcm")
+    gzip_code=(sh -c 'exec gzip -5 -c "$1" > "$2"' sh "$work/pixels$n.raw" "$work/pixels$n.gz")
+    mirtle_decode=("$convert" decode "$work/ours$n.gz.dcm" "$work/gzback$n.dcm")
+    gzip_decode=(sh -c 'exec gzip -dc "$1" > "$2"' sh "$work/pixels$n.gz" "$work/gzback$n.raw")
+}
 
-for n in 100 10; do fenlow_code; dcmtk_code; mirtle_code; gzip_code; done   # outputs for the decoders; warm caches
-n=100
+declare -n command
+for n in 100 10; do   # outputs for the decoders; warm caches
+    commands_for $n
+    for command in fenlow_code dcmtk_code mirtle_code gzip_code; do "${command[@]}"; done
+done
+commands_for 100
 printf '%-34s %10s %10s %8s %s\n' "100 frames 512 x 512 x 12 bits" "ours s" "peer s" ratio wanted
 line() {
-    local label=$1 ours=$2 peer=$3 wanted=$4 a b
-    a=$(median_seconds "$ours"); b=$(median_seconds "$peer")
+    local label=$1 wanted=$4 a b
+    local -n ours=$2 peer=$3
+    a=$(median_seconds "${ours[@]}"); b=$(median_seconds "${peer[@]}")
     printf '%-34s %10.3f %10.3f %8.2f %s\n' "$label" "$a" "$b" "$(ratio "$a" "$b")" "$wanted"
 }
 line "fenlow code / dcmcjpeg +e1" fenlow_code dcmtk_code "<= 1.5"
@@ -127,19 +132,9 @@ printf '%-34s %10d %10d %8.4f %s\n' "mirtle / gzip -5 (file)" "$ours_gz" "$peer_
 
 input_kib=$(($(size "$work/pixels100.raw") / 1024))
 printf '%-34s %10s %10s %10s %s\n' "peak memory (KiB)" "100 frames" "10 frames" difference "wanted <= $input_kib"
-# The peak of one step on the study of $2 frames.
-peak_of() {
-    local n=$2 command
-    case $1 in
-    "fenlow code") command=("$convert" code 1.2.840.10008.1.2.4.70 "$work/study$n.dcm" "$work/peak.dcm") ;;
-    "fenlow decode") command=("$convert" decode "$work/ours$n.70.dcm" "$work/peak.dcm") ;;
-    "mirtle code") command=("$convert" code 6.6.6.6.6.6.6.6.6.1 "$work/study$n.dcm" "$work/peak.dcm") ;;
-    "mirtle decode") command=("$convert" decode "$work/ours$n.gz.dcm" "$work/peak.dcm") ;;
-    esac
-    peak_kib "${command[@]}"
-}
-for step in "fenlow code" "fenlow decode" "mirtle code" "mirtle decode"; do
-    p100=$(peak_of "$step" 100)
-    p10=$(peak_of "$step" 10)
-    printf '%-34s %10d %10d %10d\n' "$step" "$p100" "$p10" "$((p100 - p10))"
+for command in fenlow_code fenlow_decode mirtle_code mirtle_decode; do
+    commands_for 100; p100=$(peak_kib "${command[@]}")
+    commands_for 10; p10=$(peak_kib "${command[@]}")
+    step=${!command}
+    printf '%-34s %10d %10d %10d\n' "${step/_/ }" "$p100" "$p10" "$((p100 - p10))"
 done
