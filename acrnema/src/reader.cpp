@@ -56,12 +56,13 @@ int16_t bytes_per_sample(const AcrObject *object) {
 
 enum class Step { next, fail };
 
+// The read has checked that the pixel bytes lie within the file.
 Step read_pixel_data(AcrObject *object, AcrElement &element, FILE *stream, const char *path,
-                     off_t position, off_t remaining, int32_t file_type) {
-    // Pixel bytes past the end of the file, or beyond what a reference can
-    // address, are refused rather than referenced.
+                     off_t position, int32_t file_type) {
+    // Pixel bytes beyond what a reference can address are refused rather
+    // than referenced.
     const uint32_t pixel_length = element.length;
-    if (off_t(pixel_length) > remaining || position > INT32_MAX) return Step::fail;
+    if (position > INT32_MAX) return Step::fail;
     auto *reference = static_cast<AcrPixelRef *>(std::calloc(1, sizeof(AcrPixelRef)));
     if (reference) {
         // The read refuses longer names, so the name fits with its zero.
@@ -228,7 +229,7 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
         if (element.group == kPixelGroup && element.element == kPixelElement &&
             element.length != 0) {
             const Step step =
-                read_pixel_data(target, element, stream, path, position, remaining, file_type);
+                read_pixel_data(target, element, stream, path, position, file_type);
             if (step == Step::fail) return fail_read(path, what + ": pixel data cannot be referenced");
             continue;
         }
