@@ -40,6 +40,18 @@ int exec_program(const std::string &program, const std::vector<std::string> &arg
     return kCannotStartProgram;
 }
 
+// Runs `work` in a child of the writer's process and waits for it: the
+// status the child exits with, 2 when it could not run or did not exit.
+template <typename Work>
+int in_child(Work work) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(work());
+    int wait_status = 0;
+    if (child > 0 && ::waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
+        return WEXITSTATUS(wait_status);
+    return 2;
+}
+
 // A static NM study of two 16x16 frames, explicit VR little endian: what
 // tarvik converts, and a DICOM file with pixel data for the others.
 std::string make_nm_study(const std::string &directory) {
@@ -170,14 +182,9 @@ int write_sivrek_list(const std::string &input, const std::string &target) {
     int status = 2;
     if (::symlink(input.c_str(), link_to_input.c_str()) == 0 &&
         ::symlink(target_folder.c_str(), link_to_output.c_str()) == 0) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::chdir(folder.c_str()) != 0) ::_exit(2);
-            ::_exit(exec_program(SIVREK_PROGRAM, {"-I.", "-Oout"}));
-        }
-        int wait_status = 0;
-        if (child > 0 && ::waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
-            status = WEXITSTATUS(wait_status);
+        status = in_child([&folder] {
+            return ::chdir(folder.c_str()) == 0 ? exec_program(SIVREK_PROGRAM, {"-I.", "-Oout"}) : 2;
+        });
     }
     ::unlink(link_to_input.c_str());
     ::unlink(link_to_output.c_str());
@@ -216,16 +223,6 @@ int write_with_pacs_acr(const std::string &input, const std::string &target) {
     return exec_program(TCLSH_PROGRAM, {PACS_ACR_SAVE_SCRIPT, SCRIVEL_MODULE, input, target});
 }
 
-// Runs brenlo in a child of the writer's process, waiting for it.
-int run_brenlo(const std::string &input, const std::string &output) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(write_with_brenlo(input, output));
-    int wait_status = 0;
-    if (child > 0 && ::waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
-        return WEXITSTATUS(wait_status);
-    return 2;
-}
-
 // brenlo's pixel copy of a swapped input is named from the input's: its
 // first character becomes '_', in the input's folder. The input is placed,
 // as a link, in the target's folder under the name whose copy is the
@@ -241,7 +238,7 @@ int write_brenlo_copy(const std::string &input, const std::string &target) {
     const std::string dicom = pattern + "/out.dcm";
     int status = 2;
     if (::symlink(input.c_str(), placed_input.c_str()) == 0) {
-        status = run_brenlo(placed_input, dicom);
+        status = in_child([&] { return write_with_brenlo(placed_input, dicom); });
         ::unlink(placed_input.c_str());
     }
     ::unlink(dicom.c_str());
