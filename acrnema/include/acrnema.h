@@ -134,6 +134,11 @@ int16_t acr_object_read(const char *path, AcrObject **object);
  * undefined length, a name too long), one line without a line end; "" after a
  * read that succeeded. */
 const char *acr_read_last_error(void);
+/* What the last acr_object_read that succeeded passed over: zero bytes after
+ * the last element, which archives add to fill a block, are read as padding
+ * (the file, their count and where they start, one line without a line end);
+ * "" when there was nothing. Callers print it as a warning or ignore it. */
+const char *acr_read_last_warning(void);
 int16_t acr_object_append(AcrObject *object, const AcrElement *element);
 int16_t acr_object_get(AcrObject *object, AcrElement *element);
 int16_t acr_object_seek(AcrObject *object, AcrNode **node, uint16_t group, uint16_t element);

@@ -93,6 +93,12 @@ std::string &read_error() {
     return text;
 }
 
+// What the last read passed over without failing, "" when nothing.
+std::string &read_warning() {
+    static std::string text;
+    return text;
+}
+
 int16_t fail_read(const std::string &path, const std::string &why) {
     read_error() = path + ": " + why;
     return 1;
@@ -141,13 +147,34 @@ int32_t count_images(FILE *stream, int32_t file_type, int32_t host, uint16_t gro
     return images;
 }
 
+// True when every byte from `from` to the end of the file is zero.
+bool only_zero_bytes_from(FILE *stream, off_t from) {
+    if (fseeko(stream, from, SEEK_SET) != 0) return false;
+    unsigned char block[4096];
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof block, stream);
+        for (size_t i = 0; i < got; ++i)
+            if (block[i] != 0) return false;
+        if (got < sizeof block) return !std::ferror(stream);
+    }
+}
+
+bool all_zero(const unsigned char *bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" const char *acr_read_last_error(void) { return read_error().c_str(); }
 
+extern "C" const char *acr_read_last_warning(void) { return read_warning().c_str(); }
+
 extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
     int32_t &current = current_byte_order();
     read_error().clear();
+    read_warning().clear();
     if (!path_text || !object) {
         current = ACR_ORDER_UNKNOWN;
         read_error() = "no file name";
@@ -189,6 +216,19 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
         const off_t element_start = ftello(stream);
         unsigned char head[8];
         const size_t got = std::fread(head, 1, sizeof head, stream);
+        // Archives pad a file to whole blocks with zero bytes after its last
+        // element; such bytes are no element and no second image.
+        if (got > 0 && all_zero(head, got)) {
+            if (only_zero_bytes_from(stream, element_start + off_t(got))) {
+                read_warning() = std::string(path) + ": " +
+                                 std::to_string(file_length - int64_t(element_start)) +
+                                 " zero bytes after the last element, at byte " +
+                                 std::to_string(element_start) + ", are taken for padding";
+                break;
+            }
+            if (fseeko(stream, element_start + off_t(got), SEEK_SET) != 0)
+                return fail_read(path, "position cannot be set");
+        }
         if (got < 4) break;           // no further tag
         if (got < sizeof head)
             return fail_read(path, "cut short at byte " + std::to_string(file_length) +

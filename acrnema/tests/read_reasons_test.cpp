@@ -111,6 +111,57 @@ TEST_F(ReadReasons, SeveralImagesReadTheFirstAndCountThem) {
     acr_object_free(&object);
 }
 
+// Zero bytes after the last element fill an archive's block: the file is one
+// image, and the read says how many bytes it passed over. Other bytes there
+// are read as before.
+TEST_F(ReadReasons, TrailingZeroBytesArePadding) {
+    ScratchDir dir;
+    const struct {
+        Bytes trailing;
+        int16_t result;
+        std::string warning;  // "" for none
+        std::string error;    // "" for none
+    } cases[] = {
+        {Bytes(1, 0), 0, "1 zero bytes", ""},
+        {Bytes(3, 0), 0, "3 zero bytes", ""},
+        {Bytes(4, 0), 0, "4 zero bytes", ""},
+        {Bytes(7, 0), 0, "7 zero bytes", ""},
+        {Bytes(8, 0), 0, "8 zero bytes", ""},
+        {Bytes(1024, 0), 0, "1024 zero bytes", ""},
+        {Bytes(5000, 0), 0, "5000 zero bytes", ""},
+        {Bytes{0, 1}, 0, "", ""},
+        {Bytes{0, 0, 0, 0, 1}, 1, "", "cut short at byte 41, inside the length of the element at byte 36"},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.file("padded.acr");
+        Bytes bytes = image();
+        bytes.insert(bytes.end(), c.trailing.begin(), c.trailing.end());
+        write_file(path, bytes);
+        AcrObject *object = nullptr;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(acr_object_read(path.c_str(), &object), c.result) << c.trailing.size();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.trailing.size();
+        const std::string warning =
+            c.warning.empty() ? "" : path + ": " + c.warning + " after the last element, at byte 36, are taken for padding";
+        EXPECT_EQ(acr_read_last_warning(), warning) << c.trailing.size();
+        EXPECT_EQ(acr_read_last_error(), c.error.empty() ? "" : path + ": " + c.error) << c.trailing.size();
+        if (c.result == 0) {
+            EXPECT_EQ(object->source_images, 1) << c.trailing.size();
+            EXPECT_EQ(top_level_count(object), 2u) << c.trailing.size();
+            const AcrElement &pixels = object->root->last_child->element;
+            ASSERT_EQ(pixels.pixel_reference, 1);
+            EXPECT_EQ(static_cast<const AcrPixelRef *>(pixels.value)->length, 4u);
+        }
+        acr_object_free(&object);
+    }
+    // The next read starts without a warning.
+    write_file(dir.file("good.acr"), image());
+    AcrObject *object = nullptr;
+    ASSERT_EQ(acr_object_read(dir.file("good.acr").c_str(), &object), 0);
+    EXPECT_STREQ(acr_read_last_warning(), "");
+    acr_object_free(&object);
+}
+
 TEST_F(ReadReasons, NoSaveOverAFileOfSeveralImages) {
     ScratchDir dir;
     const std::string path = dir.file("two.acr");

@@ -97,6 +97,7 @@ int convert_acr_file(const ConversionRequest &request, const char *command_file)
         print_reason(acr_read_last_error());
         return 1;
     }
+    if (*acr_read_last_warning()) std::fprintf(stderr, "Warning: %s\n", acr_read_last_warning());
     const std::string refusal = refusal_reason(held.acr_);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", files.input.c_str(), refusal.c_str());

@@ -119,6 +119,33 @@ TEST(Conversion, PixelCopyOnlyForOrdersDicomDoesNotKnowBesideTheInput) {
     }
 }
 
+// Archives pad a file to whole blocks with zero bytes: a padded file converts
+// as the file itself, and a warning counts the bytes passed over.
+TEST(Conversion, ZeroBytesAfterTheLastElementArePadding) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmdump");
+    for (int order : {0, 3}) {
+        for (size_t zeros : {1, 4, 7, 1024}) {
+            ScratchDir dir("brenlo");
+            ASSERT_TRUE(dir.ok());
+            const std::string name = "ct16_type" + std::to_string(order) + ".acr";
+            const std::string plain = copy_fixture(dir, name, "plain.acr");
+            const std::string padded = dir.file("padded.acr");
+            velmor_testing::write_file(padded, velmor_testing::read_file(plain) + std::string(zeros, '\0'));
+            ASSERT_EQ(run_brenlo({"-i", plain, "-o", dir.file("plain.dcm")}).status, 0);
+            const RunResult run = run_brenlo({"-i", padded, "-o", dir.file("padded.dcm")});
+            ASSERT_EQ(run.status, 0) << name << " + " << zeros << "\n" << run.err;
+            EXPECT_NE(run.err.find("Warning: " + padded + ": " + std::to_string(zeros) +
+                                   " zero bytes after the last element"),
+                      std::string::npos)
+                << run.err;
+            const RunResult same = run_check({"same", dir.file("plain.dcm"), dir.file("padded.dcm")});
+            EXPECT_EQ(same.status, 0) << name << " + " << zeros << "\n" << same.out << same.err;
+            const RunResult pixels = run_check({"pixels", plain, dir.file("padded.dcm")});
+            EXPECT_EQ(pixels.status, 0) << name << " + " << zeros << "\n" << pixels.out << pixels.err;
+        }
+    }
+}
+
 TEST(Conversion, SkipFlagLeavesOutRetiredAndUnknownElements) {
     VELMOR_SKIP_WITHOUT_PROGRAM("dcmdump");
     ScratchDir dir("brenlo");
