@@ -13,7 +13,8 @@ per modality (CT, MR, NM, CR, DR, US, none), 8- and 16-bit, signed, an odd
 sample count, overlays, optional elements left out, ACR-NEMA 1.0 and 32-bit
 cells, each in all four byte orders (<name>_type<order>.acr); and files the
 converter must refuse (packed cells, compression, several frames, short
-pixel data, two images back to back). With --output-case <file> <order> it
+pixel data, two images back to back, no image: no or empty pixel data, no
+rows or columns or a count of 0). With --output-case <file> <order> it
 writes one larger CT image in that byte order, for the table of output cases.
 
 Byte-order types (H/L high and low byte of a 16-bit number, B3..B0 the bytes
@@ -255,6 +256,14 @@ def refused_files(out_dir):
     write("refuse_short.acr", message(elements, image_pixels(samples, 16, 2)[:-2], 2))
     one = message(elements, image_pixels(samples, 16, 2), 2)
     write("refuse_two_images.acr", one + one)
+    # No image: no pixel data, empty pixel data, no size or a size of 0.
+    write("refuse_no_pixels.acr", message(elements, None, 2))
+    write("refuse_empty_pixels.acr", message(elements, b"", 2))
+    for element, name in ((0x0010, "rows"), (0x0011, "columns")):
+        without = [e for e in elements if e[:2] != (0x0028, element)]
+        write("refuse_no_%s.acr" % name, message(without, image_pixels(samples, 16, 2), 2))
+        zero = without + [(0x0028, element, "BI", [0])]
+        write("refuse_zero_%s.acr" % name, message(zero, image_pixels(samples, 16, 2)[:32], 2))
     # NONE is no compression: converted.
     plain = elements + [(0x0028, 0x0060, "T", "NONE")]
     write("accept_none_compression.acr", message(plain, image_pixels(samples, 16, 2), 2))

@@ -35,11 +35,24 @@ std::string refusal_reason(const AcrObject *object) {
                    " frames; one image per file is converted (Number of Frames (0028,0008))";
     }
 
-    const AcrPixelRef *pixels = acr_pixel_reference(object);
-    if (!pixels) return std::string();
     if (auto location = acr_u16(object, 0x0028, 0x0200); location && *location != 0x7FE0)
         return "pixel data lie in group " + std::to_string(*location) +
                " (Image Location (0028,0200)), not in (7FE0,0010)";
+    // A DICOM image needs its pixels and its size; the descriptor's
+    // defaults of 2 rows and 1 column describe no image of the file.
+    if (!find_acr_element(object, 0x7FE0, 0x0010))
+        return "holds no pixel data (7FE0,0010); there is no image to convert";
+    const AcrPixelRef *pixels = acr_pixel_reference(object);
+    if (!pixels) return "pixel data (7FE0,0010) are empty; there is no image to convert";
+    const struct {
+        uint16_t element;
+        const char *name;
+    } sizes[] = {{0x0010, "Rows (0028,0010)"}, {0x0011, "Columns (0028,0011)"}};
+    for (const auto &size : sizes) {
+        const auto value = acr_u16(object, 0x0028, size.element);
+        if (!value) return std::string("holds no ") + size.name + "; the image has no size";
+        if (*value == 0) return std::string(size.name) + " is 0; the image has no size";
+    }
     const AcrElement *bits = find_acr_element(object, 0x0028, 0x0100);
     if (bits && !acr_u16(object, 0x0028, 0x0100))
         return "Bits Allocated (0028,0100) holds no 16-bit number";

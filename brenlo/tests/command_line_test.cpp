@@ -132,6 +132,12 @@ TEST(Refusals, NamedWithTheReasonNothingWritten) {
         {"refuse_frames.acr", "holds 2 frames"},
         {"refuse_short.acr", "pixel data hold 38 bytes"},
         {"refuse_two_images.acr", "holds 2 images back to back"},
+        {"refuse_no_pixels.acr", "holds no pixel data (7FE0,0010)"},
+        {"refuse_empty_pixels.acr", "pixel data (7FE0,0010) are empty"},
+        {"refuse_no_rows.acr", "holds no Rows (0028,0010)"},
+        {"refuse_no_columns.acr", "holds no Columns (0028,0011)"},
+        {"refuse_zero_rows.acr", "Rows (0028,0010) is 0"},
+        {"refuse_zero_columns.acr", "Columns (0028,0011) is 0"},
     };
     for (const auto &c : cases) {
         ScratchDir dir("brenlo");
