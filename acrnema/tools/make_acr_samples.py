@@ -10,8 +10,8 @@ directly, independently of the library:
 
 With --brenlo <dir> it writes instead the converter's fixtures: one image
 per modality (CT, MR, NM, CR, DR, US, none), 8- and 16-bit, signed, an odd
-sample count, overlays, optional elements left out, ACR-NEMA 1.0 and 32-bit
-cells, each in all four byte orders (<name>_type<order>.acr); and files the
+sample count, overlays, optional elements left out, ACR-NEMA 1.0, 32-bit
+cells and text values ended by a zero byte and stray bytes, each in all four byte orders (<name>_type<order>.acr); and files the
 converter must refuse (packed cells, compression, several frames, short
 pixel data, two images back to back, no image: no or empty pixel data, no
 rows or columns or a count of 0). With --output-case <file> <order> it
@@ -211,7 +211,13 @@ def converter_image(modality, bits=16, signed=False, rows=5, columns=4, version=
         elements += [(0x6000, 0x3000, "BI", [0x0F0A] * 2), (0x6002, 0x3000, "BI", [0x1234] * 2)]
     elif overlays == "whole":
         elements += overlay(0x6000, rows, columns, [1, 1], [0x0F0A, 0x0001])
-    elements += list(extra)
+    # An extra element of a tag already listed takes its place.
+    for tag_and_value in extra:
+        at = [i for i, e in enumerate(elements) if e[:2] == tag_and_value[:2]]
+        if at:
+            elements[at[0]] = tag_and_value
+        else:
+            elements.append(tag_and_value)
     samples = samples_of(rows * columns, bits, signed)
     return elements, samples, bits
 
@@ -228,6 +234,12 @@ MR_EXTRA = [(0x0008, 0x0008, "T", "ORIGINAL\\PRIMARY\\OTHER"),
             (0x0018, 0x0087, "T", "1.5 "),
             (0x0020, 0x0030, "T", "0\\0\\0 "), (0x0020, 0x0035, "T", "1\\0\\0\\0\\1\\0 ")]
 
+# Text values ended by a zero byte and followed by stray bytes, as medcon
+# writes them; a UI value padded with its own zero byte.
+ZERO_EXTRA = CT_EXTRA + [(0x0020, 0x0013, "T", "1\0know"), (0x0010, 0x0010, "T", "Doe^John\0\0"),
+                         (0x0010, 0x0040, "T", "M\0"), (0x0008, 0x1030, "T", "HEAD\0x"),
+                         (0x0020, 0x0052, "T", "1.2.3\0"), (0x0020, 0x0200, "T", "1.2.34\0xyz")]
+
 CONVERTER_IMAGES = {
     "ct16": dict(modality="CT", signed=True, overlays="whole", extra=CT_EXTRA),
     "mr16": dict(modality="MR", extra=MR_EXTRA),
@@ -238,6 +250,7 @@ CONVERTER_IMAGES = {
     "none16": dict(modality=None, optional=False),
     "ct16v1": dict(modality="CT  ", version="ACR-NEMA 1.0", signed=True, extra=CT_EXTRA),
     "ot32": dict(modality="OT", bits=32, signed=True, rows=3, columns=3),
+    "ct16zero": dict(modality="CT", signed=True, extra=ZERO_EXTRA),
 }
 
 

@@ -71,16 +71,28 @@ std::string transfer_element(AppData *app, IOObject *io, AcrElement &acr, const 
     if (settings.skip_retired && (element.vr == VR_UNKNOWN || element.vr == VR_RETIRED))
         return std::string();
 
+    if (acr.group == 0x0008 && acr.element == 0x0060 && acr.value && acr.length >= 2) {
+        char *text = static_cast<char *>(acr.value);
+        if (text[0] == 'D' && text[1] == 'R') text[0] = 'C';
+    }
     std::string cleaned;
+    const char *vr_text = nullptr;
+    getVRtext(app, (uint32_t(acr.group) << 16) | acr.element, nullptr, &vr_text);
     if (element.vr == VR_DA || element.vr == VR_TM) {
         const std::string value = acr_value_text(acr);
         cleaned = element.vr == VR_DA ? clean_date(value) : clean_time(value);
         element.value = cleaned.empty() ? nullptr : cleaned.data();
         element.length = uint32_t(cleaned.size());
-    }
-    if (acr.group == 0x0008 && acr.element == 0x0060 && acr.value && acr.length >= 2) {
-        char *text = static_cast<char *>(acr.value);
-        if (text[0] == 'D' && text[1] == 'R') text[0] = 'C';
+    } else if (acr.value && !acr.pixel_reference && vr_text && is_text_vr(vr_text)) {
+        const std::string value(static_cast<const char *>(acr.value), acr.length);
+        cleaned = text_before_zero_byte(value, vr_text);
+        // A UI value's own zero pad changes nothing and goes without a word.
+        if (value.find('\0') != std::string::npos && cleaned != value) {
+            std::fprintf(stderr, "  Warning: %s text value cut at its zero byte at byte %zu of %zu.\n",
+                         tag_text(acr.group, acr.element).c_str(), value.find('\0'), value.size());
+            element.value = cleaned.empty() ? nullptr : cleaned.data();
+            element.length = uint32_t(cleaned.size());
+        }
     }
 
     PixelPlace place;

@@ -1,5 +1,7 @@
 #include "value_cleanup.h"
 
+#include <algorithm>
+
 namespace brenlo {
 
 namespace {
@@ -19,5 +21,17 @@ std::string leading_digits(const std::string &value, size_t most) {
 std::string clean_date(const std::string &value) { return leading_digits(value, 8); }
 
 std::string clean_time(const std::string &value) { return leading_digits(value, 6); }
+
+bool is_text_vr(const std::string &vr) {
+    static const char *const kText[] = {"AE", "AS", "CS", "DA", "DS", "DT", "IS", "LO", "LT",
+                                        "PN", "SH", "ST", "TM", "UC", "UI", "UR", "UT"};
+    return std::any_of(std::begin(kText), std::end(kText), [&vr](const char *text) { return vr == text; });
+}
+
+std::string text_before_zero_byte(const std::string &value, const std::string &vr) {
+    std::string text = value.substr(0, value.find('\0'));
+    if (text.size() % 2) text += vr == "UI" ? '\0' : ' ';
+    return text;
+}
 
 }  // namespace brenlo

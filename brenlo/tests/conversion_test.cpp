@@ -30,6 +30,7 @@ const FixtureCase kFixtures[] = {
     {"none16", "1.2.840.10008.5.1.4.1.1.7", "OT"},  // no modality: OT
     {"ct16v1", kCT, "CT"},                          // ACR-NEMA 1.0, modality "CT  "
     {"ot32", "1.2.840.10008.5.1.4.1.1.7", "OT"},
+    {"ct16zero", kCT, "CT"},  // text values ended by a zero byte and stray bytes
 };
 
 std::string dump(const std::string &path) {
@@ -142,6 +143,50 @@ TEST(Conversion, ZeroBytesAfterTheLastElementArePadding) {
             EXPECT_EQ(same.status, 0) << name << " + " << zeros << "\n" << same.out << same.err;
             const RunResult pixels = run_check({"pixels", plain, dir.file("padded.dcm")});
             EXPECT_EQ(pixels.status, 0) << name << " + " << zeros << "\n" << pixels.out << pixels.err;
+        }
+    }
+}
+
+// Some writers (medcon among them) end a text value with a zero byte and leave
+// stray bytes behind it: the value ends at that byte and is padded as its VR
+// pads, with a warning; a UI value's own zero pad is no change.
+TEST(Conversion, TextValuesEndAtTheirZeroByte) {
+    ScratchDir dir("brenlo");
+    ASSERT_TRUE(dir.ok());
+    const std::string input = copy_fixture(dir, "ct16zero_type0.acr");
+    const std::string output = dir.file("out.dcm");
+    const RunResult run = run_brenlo({"-i", input, "-o", output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const struct {
+        const char *tag;
+        const char *value;  // as pydicom reads the raw bytes
+        const char *warning;  // "" for none
+    } cases[] = {
+        {"(0020,0013)", "b'1 '", "at byte 1 of 6"},
+        {"(0010,0010)", "b'Doe^John'", "at byte 8 of 10"},
+        {"(0010,0040)", "b'M '", "at byte 1 of 2"},
+        {"(0008,1030)", "b'HEAD'", "at byte 4 of 6"},
+        {"(0020,0200)", "b'1.2.34'", "at byte 6 of 10"},
+        {"(0020,0052)", "b'1.2.3\\x00'", ""},
+        {"(0018,0060)", "b'120 '", ""},
+    };
+    std::vector<std::string> arguments{
+        "-c",
+        "import sys, pydicom\n"
+        "ds = pydicom.dcmread(sys.argv[1])\n"
+        "for tag in sys.argv[2:]:\n"
+        "    print(tag, ds.get_item(int(tag[1:5] + tag[6:10], 16)).value)\n",
+        output};
+    for (const auto &c : cases) arguments.push_back(c.tag);
+    const RunResult values = velmor_testing::run_program(velmor_testing::python(), arguments);
+    ASSERT_EQ(values.status, 0) << values.err;
+    for (const auto &c : cases) {
+        EXPECT_NE(values.out.find(std::string(c.tag) + " " + c.value + "\n"), std::string::npos) << c.tag << "\n" << values.out;
+        const std::string warning = std::string("  Warning: ") + c.tag + " text value cut at its zero byte ";
+        if (*c.warning) {
+            EXPECT_NE(run.err.find(warning + c.warning + ".\n"), std::string::npos) << c.tag << "\n" << run.err;
+        } else {
+            EXPECT_EQ(run.err.find(warning), std::string::npos) << c.tag << "\n" << run.err;
         }
     }
 }

@@ -49,6 +49,7 @@ const std::vector<VerifyCase> &verify_cases() {
          {kLaterality, kPrivateInformation,
           {"Element=<PatientOrientation>", "optional elements are left out of this fixture"}}},
         {"ot32", {kLaterality, kPrivateInformation}},
+        {"ct16zero", {kLaterality, kPrivateInformation, kAspectRatio, kFrameOfReference}},
     };
     return cases;
 }

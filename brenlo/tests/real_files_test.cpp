@@ -34,7 +34,8 @@ TEST(RealFiles, SharedAcrNemaSamplesKeepEverySample) {
     }
 }
 
-// pydicom's own reading of the source is the reference here.
+// pydicom's own reading of the source is the reference here; no text value
+// of the output holds the zero bytes medcon ends its values with.
 TEST(RealFiles, MedconAcrNemaFilesOfPydicomSamples) {
     VELMOR_SKIP_WITHOUT_PROGRAM("medcon");
     VELMOR_SKIP_WITHOUT_PROGRAM("dcmconv");
@@ -64,7 +65,18 @@ TEST(RealFiles, MedconAcrNemaFilesOfPydicomSamples) {
                  "subprocess.run(['dcmconv', '+te', sys.argv[2], sys.argv[2] + '.le'], check=True)\n"
                  "a = pydicom.dcmread(sys.argv[1]).pixel_array\n"
                  "b = pydicom.dcmread(sys.argv[2] + '.le').pixel_array\n"
-                 "sys.exit(0 if a.shape == b.shape and numpy.array_equal(a.astype(int), b.astype(int)) else 1)\n",
+                 "same = a.shape == b.shape and numpy.array_equal(a.astype(int), b.astype(int))\n"
+                 "# medcon ends text values with a zero byte and stray bytes; DICOM text holds none\n"
+                 "text = {'AE', 'AS', 'CS', 'DA', 'DS', 'DT', 'IS', 'LO', 'LT', 'PN', 'SH', 'ST', 'TM', 'UI', 'UT'}\n"
+                 "ds = pydicom.dcmread(sys.argv[2])\n"
+                 "zeros = []\n"
+                 "for tag in list(ds.keys()):\n"
+                 "    value = ds.get_item(tag).value or b''\n"
+                 "    vr = pydicom.datadict.dictionary_VR(tag) if pydicom.datadict.dictionary_has_tag(tag) else ''\n"
+                 "    if vr in text and isinstance(value, bytes) and b'\\0' in (value[:-1] if vr == 'UI' else value):\n"
+                 "        zeros.append(str(tag))\n"
+                 "print('zero bytes in', zeros)\n"
+                 "sys.exit(0 if same and not zeros else 1)\n",
                  samples + source, dir.file("out.dcm")});
             EXPECT_EQ(compare.status, 0) << source << order << "\n" << compare.out << compare.err;
         }
