@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             brenlo::ConversionSettings settings;
             settings.skip_retired = size && (data[0] & 1);
             settings.copy_name = brenlo::pixel_copy_name(input_path);
+            settings.names_in_use = {input_path, output_path};
+            brenlo::PixelCopy copy;
+            settings.copy = &copy;
             if (brenlo::acr_to_dicom(&application, acr, &io, settings).empty())
                 DO_copyObjectToFile(&application, &io, output_path.c_str());
             DoneABCDef(io.object);

@@ -46,14 +46,17 @@ std::string place_pixels(AcrPixelRef &reference, const PixelLayout &layout,
     }
     const uint64_t length = std::min<uint64_t>(layout.needed ? layout.needed : reference.length,
                                                reference.length);
-    std::string failure = swap_pixel_file(reference, length, layout.bits_allocated, settings.copy_name);
+    if (!settings.copy) return "no place was given for the pixel data copy";
+    std::string failure = place_pixel_copy(reference, length, layout.bits_allocated, settings.copy_name,
+                                           settings.names_in_use, settings.copy);
     if (!failure.empty()) return failure;
-    place->file = settings.copy_name;
+    const std::string &copy = settings.copy->file;
+    place->file = copy;
     place->offset = 0;
     place->length = uint32_t(length);
     // The object's reference follows its pixel bytes to the copy.
-    if (settings.copy_name.size() < sizeof reference.file) {
-        std::memcpy(reference.file, settings.copy_name.c_str(), settings.copy_name.size() + 1);
+    if (copy.size() < sizeof reference.file) {
+        std::memcpy(reference.file, copy.c_str(), copy.size() + 1);
         reference.offset = 0;
     }
     return std::string();

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "acrnema.h"
+#include "pixel_copy.h"
 #include "velmor.h"
 
 namespace brenlo {
@@ -14,6 +16,12 @@ struct ConversionSettings {
     bool skip_retired = false;        // -r: no retired or unknown elements
     const char *nm_letter = nullptr;  // -n, may be null
     std::string copy_name;            // where a byte-swapped pixel copy goes
+    // The conversion's other files (input, output, log, command file), whose
+    // names a pixel copy never takes.
+    std::vector<std::string> names_in_use;
+    // Receives the pixel copy, if one is made; the caller keeps it until the
+    // DICOM file is written, which reads its pixels from the copy.
+    PixelCopy *copy = nullptr;
 };
 
 // Returns "" on success, otherwise what failed (the object is then not to be

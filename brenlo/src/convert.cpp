@@ -54,10 +54,6 @@ ConversionFiles files_of(const ConversionRequest &request, const char *command_f
     files.output = *request.output;
     if (request.log) files.log = *request.log;
     if (command_file) files.command_file = command_file;
-    const int32_t order = acr_byte_order(files.input.c_str());
-    // Types 1 and 3 always get a copy, type 0 for 32-bit cells.
-    if (order == ACR_ORDER_WORDS_SWAPPED || order == ACR_ORDER_BYTES_SWAPPED || order == ACR_ORDER_BIG)
-        files.pixel_copy = pixel_copy_name(files.input);
     return files;
 }
 
@@ -85,6 +81,9 @@ int convert_acr_file(const ConversionRequest &request, const char *command_file)
     if (request.log) redirect_error_stream(*request.log);
     print_start_banner(request);
 
+    // Declared first, so that a temporary pixel copy outlives everything
+    // that reads from it and goes only after the DICOM file is written.
+    PixelCopy pixel_copy;
     Holdings held;
     held.acr_dictionary_ = true;
     if (acr_def_load(0) != 0) {
@@ -122,7 +121,9 @@ int convert_acr_file(const ConversionRequest &request, const char *command_file)
     ConversionSettings settings;
     settings.skip_retired = request.skip_retired;
     settings.nm_letter = request.nm_letter ? request.nm_letter->c_str() : nullptr;
-    settings.copy_name = files.pixel_copy;
+    settings.copy_name = pixel_copy_name(files.input);
+    settings.names_in_use = {files.input, files.output, files.log, files.command_file};
+    settings.copy = &pixel_copy;
     const std::string failure = acr_to_dicom(&application, held.acr_, &io_object, settings);
     if (!failure.empty()) {
         std::fprintf(stderr, "%s\n*** brenlo program ended in correctly ***\n", failure.c_str());

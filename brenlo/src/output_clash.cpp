@@ -13,8 +13,7 @@ std::string find_output_clash(const ConversionFiles &files) {
     } roles[] = {{&files.input, "input file"},
                  {&files.command_file, "command file"},
                  {&files.output, "output file"},
-                 {&files.log, "log file"},
-                 {&files.pixel_copy, "pixel data copy"}};
+                 {&files.log, "log file"}};
     for (size_t i = 0; i < std::size(roles); ++i) {
         for (size_t j = i + 1; j < std::size(roles); ++j) {
             const std::string &a = *roles[i].name;

@@ -1,5 +1,6 @@
 // No file of a conversion may be written over another: input, command file,
-// output, log and pixel copy must all be different files.
+// output and log must all be different files. (The pixel copy never takes
+// another file's name, so it is no reason to refuse.)
 #pragma once
 
 #include <string>
@@ -11,7 +12,6 @@ struct ConversionFiles {
     std::string output;
     std::string log;           // empty: none
     std::string command_file;  // empty: none
-    std::string pixel_copy;    // empty: none made for this input
 };
 
 // The message that refuses the conversion, or "" when the files differ.

@@ -191,9 +191,6 @@ TEST(Clashes, SameFileUnderTwoRolesIsRefusedBeforeAnythingIsWritten) {
         {"log_is_input", {"-i", "in.acr", "-o", "out.dcm", "-l", "in.acr"}},
         {"log_is_output", {"-i", "in.acr", "-o", "out.dcm", "-l", "out.dcm"}},
         {"output_links_to_input", {"-i", "in.acr", "-o", "link.dcm"}},
-        {"output_is_pixel_copy", {"-i", "sw.acr", "-o", "_w.acr"}},
-        {"log_is_pixel_copy", {"-i", "sw.acr", "-o", "out.dcm", "-l", "_w.acr"}},
-        {"input_is_its_own_copy", {"-i", "_w.acr", "-o", "out.dcm"}},
     };
     for (const auto &c : cases) {
         ScratchDir dir("brenlo");

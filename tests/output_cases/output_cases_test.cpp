@@ -183,13 +183,18 @@ void replaced_file_keeps_its_mode(CaseRun &run) {
     ASSERT_TRUE(write_file(run.at(target), "old"));
     ASSERT_EQ(::chmod(run.at(target).c_str(), 0600), 0);
     ASSERT_EQ(run.write(target), 0) << run.log_text();
-    EXPECT_TRUE(same_output(run.writer, read_file(run.at(target)), expected));
+    if (run.writer.never_replaces) {
+        EXPECT_EQ(read_file(run.at(target)), "old");
+    } else {
+        EXPECT_TRUE(same_output(run.writer, read_file(run.at(target)), expected));
+    }
     EXPECT_EQ(mode_of(run.at(target)) & 07777, 0600u);
     run.expect_only(target);
 }
 
 // A link to a file (`existing`) or to a name still free: the link stays, the
-// file it names gets the bytes.
+// file it names gets the bytes (or, for an output that never replaces a
+// file, stays as it was).
 void link_case(CaseRun &run, bool existing) {
     const std::string target = target_of(run.writer);
     const std::string expected = run.reference(target);
@@ -201,19 +206,28 @@ void link_case(CaseRun &run, bool existing) {
     ASSERT_EQ(::symlink(("real/" + target).c_str(), run.at(target).c_str()), 0);
     ASSERT_EQ(run.write(target), 0) << run.log_text();
     EXPECT_TRUE(S_ISLNK(mode_of(run.at(target)))) << "the link stays a link";
-    EXPECT_TRUE(same_output(run.writer, read_file(run.at("real/" + target)), expected));
+    if (run.writer.never_replaces) {
+        // The link holds the name: nothing is written through it.
+        EXPECT_EQ(names_in(run.at("real")), existing ? std::set<std::string>{target} : std::set<std::string>{});
+        if (existing) {
+            EXPECT_EQ(read_file(run.at("real/" + target)), "old");
+        }
+    } else {
+        EXPECT_TRUE(same_output(run.writer, read_file(run.at("real/" + target)), expected));
+        EXPECT_EQ(names_in(run.at("real")), std::set<std::string>{target});
+    }
     if (existing) {
         EXPECT_EQ(mode_of(run.at("real/" + target)) & 07777, 0600u);
     }
     run.expect_only(target, {"real"});
-    EXPECT_EQ(names_in(run.at("real")), std::set<std::string>{target});
 }
 
 void link_to_a_file(CaseRun &run) { link_case(run, true); }
 void link_to_a_new_file(CaseRun &run) { link_case(run, false); }
 
 // The output names, through a link, the file its bytes are read from: a
-// save over its own source works; any other tool refuses and keeps it.
+// save over its own source works; an output that never replaces a file goes
+// elsewhere; any other tool refuses and keeps it.
 void link_to_the_input(CaseRun &run) {
     const std::string target = target_of(run.writer);
     const std::string expected = run.reference(target);
@@ -224,6 +238,9 @@ void link_to_the_input(CaseRun &run) {
     if (run.writer.writes_over_its_input) {
         EXPECT_EQ(status, 0) << run.log_text();
         EXPECT_TRUE(same_output(run.writer, read_file(run.input), expected));
+    } else if (run.writer.never_replaces) {
+        EXPECT_EQ(status, 0) << run.log_text();
+        EXPECT_TRUE(read_file(run.input) == original);
     } else {
         EXPECT_NE(status, 0);
         EXPECT_TRUE(read_file(run.input) == original);

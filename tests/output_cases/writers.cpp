@@ -304,7 +304,7 @@ const std::vector<Writer> &writers() {
         {"brenlo", make_little_endian_acr_nema, write_with_brenlo, plain_name, no_companions, false, true,
          same_brenlo_output},
         {"brenlo_pixel_copy", make_swapped_acr_nema, write_brenlo_copy, pixel_copy_name, no_companions, false,
-         true, nullptr, true},
+         true, nullptr, true, true},
     };
     return table;
 }

@@ -37,6 +37,10 @@ struct Writer {
     // device, its folder is the input's, so never one the user may not write,
     // and its name is as long as the input's.
     bool read_back_beside_input = false;
+    // The output never takes a name that another file (or a link) holds: the
+    // run then writes it under a fresh name, which it removes at its end, and
+    // leaves what held the name as it was (brenlo's '_' pixel copy).
+    bool never_replaces = false;
 };
 
 // Two outputs are the same output of a writer.
