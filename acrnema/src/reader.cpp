@@ -147,15 +147,18 @@ int32_t count_images(FILE *stream, int32_t file_type, int32_t host, uint16_t gro
     return images;
 }
 
-// True when every byte from `from` to the end of the file is zero.
-bool only_zero_bytes_from(FILE *stream, off_t from) {
-    if (fseeko(stream, from, SEEK_SET) != 0) return false;
+// The position of the first non-zero byte from `from` on; -1 when every
+// byte up to the end of the file is zero. A file that cannot be read there
+// counts as holding one at `from`.
+off_t first_nonzero_byte(FILE *stream, off_t from) {
+    if (fseeko(stream, from, SEEK_SET) != 0) return from;
     unsigned char block[4096];
-    for (;;) {
+    for (off_t at = from;;) {
         const size_t got = std::fread(block, 1, sizeof block, stream);
         for (size_t i = 0; i < got; ++i)
-            if (block[i] != 0) return false;
-        if (got < sizeof block) return !std::ferror(stream);
+            if (block[i] != 0) return at + off_t(i);
+        at += off_t(got);
+        if (got < sizeof block) return std::ferror(stream) ? from : -1;
     }
 }
 
@@ -212,6 +215,7 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
     };
 
     uint16_t previous_group = 0;
+    off_t nonzero_at = 0;  // a non-zero byte known to lie there, unless -1
     for (;;) {
         const off_t element_start = ftello(stream);
         unsigned char head[8];
@@ -219,7 +223,11 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
         // Archives pad a file to whole blocks with zero bytes after its last
         // element; such bytes are no element and no second image.
         if (got > 0 && all_zero(head, got)) {
-            if (only_zero_bytes_from(stream, element_start + off_t(got))) {
+            // Each stretch of zero bytes is looked through once: a later
+            // zero element before the non-zero byte found needs no look.
+            if (element_start >= nonzero_at)
+                nonzero_at = first_nonzero_byte(stream, element_start + off_t(got));
+            if (nonzero_at < 0) {
                 read_warning() = std::string(path) + ": " +
                                  std::to_string(file_length - int64_t(element_start)) +
                                  " zero bytes after the last element, at byte " +

@@ -27,6 +27,12 @@ TEST_F(Hostile, ReadsEndCleanly) {
     trailing.insert(trailing.end(), {1, 2, 3});
     Bytes odd_at_end = head();
     put_element(odd_at_end, 0x0010, 0x0010, 3, text_bytes("Doe"), 2);  // the pad byte is missing
+    // Zero elements, each of 8 zero bytes, up to a last non-zero byte: no
+    // padding, and each zero byte is looked at about once, not once an element.
+    Bytes zero_elements;
+    put_element(zero_elements, 0x0000, 0x0000, 4, {0, 0, 0, 0}, 2);
+    zero_elements.resize(zero_elements.size() + 8 * 200000, 0);
+    zero_elements.push_back(1);
     const HostileCase cases[] = {
         {"value past the end", with(head(), 0x0010, 0x0010, 100, text_bytes("Doe ")), 1, 1},
         {"huge length", with(head(), 0x0010, 0x0010, 0xFFFFFFF0u, {}), 1, 1},
@@ -42,6 +48,7 @@ TEST_F(Hostile, ReadsEndCleanly) {
          with(head(), 0xFFFE, 0xE00D, 4, {1, 2, 3, 4}), 0, 1},
         {"too short to detect", Bytes{8, 0, 0, 0, 4, 0}, 1, 0},
         {"zero pixel length is an ordinary element", with(head(), 0x7FE0, 0x0010, 0, {}), 0, 2},
+        {"zero elements before a non-zero byte", zero_elements, 0, 0},
     };
     ScratchDir dir;
     for (const HostileCase &c : cases) {
