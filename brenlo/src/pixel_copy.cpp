@@ -132,12 +132,12 @@ bool holds_the_copy(const std::string &name, const AcrPixelRef &reference, uint6
 // A name in the folder of `name` that nothing is likely to hold: its file
 // name (shortened where needed) and a random ending.
 std::string fresh_name(const std::string &name) {
-    static std::mt19937 random{std::random_device{}()};
+    static std::mt19937 generator{std::random_device{}()};
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const size_t slash = name.rfind('/');
     const size_t first = slash == std::string::npos ? 0 : slash + 1;
     std::string fresh = name.substr(0, first) + name.substr(first, 240) + ".";
-    for (int i = 0; i < 6; ++i) fresh += kLetters[random() % (sizeof kLetters - 1)];
+    for (int i = 0; i < 6; ++i) fresh += kLetters[generator() % (sizeof kLetters - 1)];
     return fresh;
 }
 
