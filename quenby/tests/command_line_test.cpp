@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "convert.h"
 #include "header_printer.h"
@@ -81,6 +82,44 @@ TEST(QuenbyOptions, WriteSettingsFromTheCommandLine) {
             EXPECT_EQ(check_conversion(dir.file("out.dcm"), dir.file("s.hdr")), "");
         }
     }
+}
+
+// The examples of the README's quenby section, run as written on the small
+// study: one whose comment promises a warning shows it, a "silent" one
+// prints nothing.
+TEST(QuenbyReadme, ExamplesDoWhatTheirCommentsSay) {
+    const std::string readme = read_file(QUENBY_README);
+    const size_t section = readme.find("## Interfile to DICOM: quenby");
+    ASSERT_NE(section, std::string::npos);
+    int examples = 0;
+    for (const std::string &line : velmor_testing::lines_of(readme.substr(section))) {
+        if (line.rfind("    quenby ", 0) != 0) continue;
+        SCOPED_TRACE(line);
+        const size_t hash = line.find('#');
+        ASSERT_NE(hash, std::string::npos);
+        const std::string comment = line.substr(hash);
+        ScratchDir dir("quenby");
+        write_small_study(dir);
+        std::vector<std::string> arguments;
+        std::istringstream words(line.substr(0, hash));
+        std::string word;
+        words >> word;  // the program
+        while (words >> word) {
+            if (word == "-istudy.h33") word = "-i" + dir.file("s.hdr");
+            if (word == "-ostudy.dcm") word = "-o" + dir.file("out.dcm");
+            arguments.push_back(word);
+        }
+        const auto run = run_quenby(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (comment.find("warning") != std::string::npos) {
+            EXPECT_NE(run.err, "");
+        }
+        if (comment.find("silent") != std::string::npos) {
+            EXPECT_EQ(run.err, "");
+        }
+        ++examples;
+    }
+    EXPECT_EQ(examples, 3);
 }
 
 // -doc ends the run before the required names are looked at.

@@ -96,6 +96,18 @@ TEST(QuenbyRoundTrip, TarvikNmSamples) {
     }
 }
 
+// medcon's Interfile of a DICOM file, written into dir with `option` (or
+// none): the header's path, "" when medcon failed or wrote none.
+std::string medcon_interfile(const std::string &source, const ScratchDir &dir, const std::string &option) {
+    std::vector<std::string> arguments = {"-f", source, "-c", "intf", "-o", dir.file("m")};
+    if (!option.empty()) arguments.push_back(option);
+    const auto made = velmor_testing::run_program("medcon", arguments);
+    EXPECT_EQ(made.status, 0) << made.out << made.err;
+    for (const std::string &name : velmor_testing::names_in(dir.path()))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".h33") == 0) return dir.file(name);
+    return std::string();
+}
+
 // medcon's Interfile: its byte orders (host, -big) and 8-bit samples (-b8).
 TEST(QuenbyRoundTrip, MedconStudies) {
     VELMOR_SKIP_WITHOUT_PROGRAM("medcon");
@@ -109,16 +121,46 @@ TEST(QuenbyRoundTrip, MedconStudies) {
         for (const char *option : {"", "-big", "-b8"}) {
             SCOPED_TRACE(std::string(study.name) + " " + option);
             ScratchDir dir("quenby");
-            std::vector<std::string> arguments = {"-f", source, "-c", "intf", "-o", dir.file("m")};
-            if (*option) arguments.push_back(option);
-            const auto made = velmor_testing::run_program("medcon", arguments);
-            ASSERT_EQ(made.status, 0) << made.out << made.err;
-            std::string header;
-            for (const std::string &name : velmor_testing::names_in(dir.path()))
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".h33") == 0) header = dir.file(name);
-            ASSERT_FALSE(header.empty()) << made.out;
+            const std::string header = medcon_interfile(source, dir, option);
+            ASSERT_FALSE(header.empty());
             convert_and_check(header, dir.file("out.dcm"), checks_of(study));
         }
+}
+
+// Reconstructed gated SPECT studies keep their time slots and their frame
+// order through tarvik and medcon, although the two fill "number of images in
+// time window" differently (tarvik with the slices of one slot, medcon with
+// the slots). medcon writes the nesting "Gated" whatever the frame order, so
+// only tarvik carries a study whose slots vary fastest.
+TEST(QuenbyRoundTrip, ReconGatedTomoKeepsItsTimeSlots) {
+    const struct {
+        const char *name;
+        bool medcon;
+    } cases[] = {
+        {"recon_gated_4x5", true},
+        {"recon_gated_2x3x4", true},
+        {"recon_gated_4x5_slots_inner", false},
+    };
+    const bool have_medcon = velmor_testing::have_program("medcon");
+    for (const auto &c : cases) {
+        const std::string source = studies() + "/" + c.name + "_ele.dcm";
+        const std::vector<std::string> checks = {"--derived", "--image-type", "RECON GATED TOMO", "--pointer",
+                                                 "60,70,80",  "--same-as",    source};
+        {
+            SCOPED_TRACE(std::string(c.name) + " tarvik");
+            ScratchDir dir("quenby");
+            const auto made = velmor_testing::run_program(TARVIK_EXECUTABLE, {"-i" + source, "-o" + dir.file("s.hdr")});
+            ASSERT_EQ(made.status, 0) << made.err;
+            convert_and_check(dir.file("s.hdr"), dir.file("out.dcm"), checks);
+        }
+        if (c.medcon && have_medcon) {
+            SCOPED_TRACE(std::string(c.name) + " medcon");
+            ScratchDir dir("quenby");
+            const std::string header = medcon_interfile(source, dir, "");
+            ASSERT_FALSE(header.empty());
+            convert_and_check(header, dir.file("out.dcm"), checks);
+        }
+    }
 }
 
 }  // namespace

@@ -302,10 +302,16 @@ private:
         return std::min(sum, kMaxCount);
     }
 
-    bool gated_spect_outer() const {
+    // Which level of a gated SPECT study's frame order is the outer one: the
+    // header's word ("SPECT", else "Gated"), or none when it gives no value.
+    enum class Nesting { unstated, gated, spect };
+    Nesting nesting() const {
         const std::string outer = study_.value("gated SPECT nesting outer level");
-        return outer.empty() || same_word(outer, "SPECT");
+        if (trim_blanks(outer).empty()) return Nesting::unstated;
+        return same_word(outer, "SPECT") ? Nesting::spect : Nesting::gated;
     }
+
+    bool gated_spect_outer() const { return nesting() != Nesting::gated; }
 
     bool plan_gated_tomo() {
         start("GATED TOMO", {kEnergyWindowVector, kDetectorVector, kRotationVector, kIntervalVector,
@@ -354,7 +360,10 @@ private:
 
     // Each time window holds "number of images in time window" images: its
     // time slots, each of "number of slices" slices (without that key, one
-    // slot of all the window's images).
+    // slot of all the window's images). Writers fill that key in their own
+    // ways (tarvik with the slices of one slot, medcon with the slots): when
+    // the windows read so do not hold the study's images, every time window
+    // has the same slots, the total divided by the windows and the slices.
     bool plan_recon_gated_tomo() {
         start("RECON GATED TOMO", {kIntervalVector, kTimeSlotVector, kSliceVector});
         plan_.reconstructed = true;
@@ -375,21 +384,51 @@ private:
             for (size_t t = 0; t < images.size() && even && !full(); ++t) {
                 const uint64_t per_slot = slices.value_or(images[t]);
                 even = per_slot != 0 && images[t] % per_slot == 0;
-                if (!even) break;
-                const uint64_t slots = images[t] / per_slot;
-                plan_.slices = uint16_t(std::max<uint64_t>(plan_.slices, per_slot));
-                plan_.time_slots = uint16_t(std::max<uint64_t>(plan_.time_slots, slots));
-                for (uint64_t s = 0; s < slots && !full(); ++s)
-                    for (uint64_t z = 0; z < per_slot && !full(); ++z) add_frame({number(t), number(s), number(z)});
+                if (even) add_time_window(t, images[t] / per_slot, per_slot);
             }
         }
-        if (!even) plan_.vectors.assign(plan_.pointer.size(), {});
+        if ((!even || (study_.images && frames() != study_.images)) && !same_slots_in_every_window(slices))
+            plan_.vectors.assign(plan_.pointer.size(), {});
         return finish([&] {
             plan_.intervals = 1;
             plan_.time_slots = 1;
             plan_.slices = uint16_t(study_.images);
             for (uint32_t i = 0; i < study_.images; ++i) add_frame({1, 1, number(i)});
         });
+    }
+
+    // The frames of time window t of a reconstructed study: `slots` time
+    // slots of `slices` slices, in the order of the header's nesting (slices
+    // within a slot unless it says "SPECT").
+    void add_time_window(uint64_t t, uint64_t slots, uint64_t slices) {
+        plan_.slices = uint16_t(std::max<uint64_t>(plan_.slices, std::min(slices, kMaxCount)));
+        plan_.time_slots = uint16_t(std::max<uint64_t>(plan_.time_slots, std::min(slots, kMaxCount)));
+        const bool slices_outer = nesting() == Nesting::spect;
+        const uint64_t outer_count = slices_outer ? slices : slots, inner_count = slices_outer ? slots : slices;
+        for (uint64_t outer = 0; outer < outer_count && !full(); ++outer)
+            for (uint64_t inner = 0; inner < inner_count && !full(); ++inner)
+                add_frame({number(t), number(slices_outer ? inner : outer), number(slices_outer ? outer : inner)});
+    }
+
+    // Lays out every time window of the first section with the same number
+    // of slots, "total number of images" / (time windows x "number of
+    // slices"); false (nothing laid out) when that does not divide evenly.
+    bool same_slots_in_every_window(const std::optional<uint64_t> &slices) {
+        uint64_t windows = 0;
+        for (const StudySection &section : study_.sections)
+            if (!section.groups.empty()) {
+                windows = section.groups.size();
+                break;
+            }
+        if (!study_.images || !slices || *slices == 0 || windows == 0 || windows > kMaxCount ||
+            study_.images % (windows * *slices) != 0)
+            return false;
+        plan_.vectors.assign(plan_.pointer.size(), {});
+        plan_.intervals = uint16_t(windows);
+        plan_.slices = plan_.time_slots = 0;
+        for (uint64_t t = 0; t < windows && !full(); ++t)
+            add_time_window(t, study_.images / (windows * *slices), *slices);
+        return true;
     }
 
     InterfileStudy &study_;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "interfile_dates.h"
 #include "interfile_header.h"
 #include "interfile_object.h"
 #include "interfile_samples.h"
@@ -35,40 +36,6 @@ std::string decimal_text(double value) {
 std::string milliseconds(const std::optional<double> &seconds) {
     if (!seconds || std::fabs(*seconds) > 2e9 / 1000) return std::string();
     return std::to_string(std::llround(*seconds * 1000.0));
-}
-
-// "yyyy:mm:dd" as a DICOM date; "0000:..." and anything else not a date give "".
-std::string date_text(const std::string &value) {
-    std::string digits;
-    for (char c : trim_blanks(value))
-        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
-        else if (c != ':' && c != '.' && c != '-' && c != '/') return std::string();
-    if (digits.size() != 8 || digits.compare(0, 4, "0000") == 0) return std::string();
-    const int month = std::stoi(digits.substr(4, 2)), day = std::stoi(digits.substr(6, 2));
-    if (month < 1 || month > 12 || day < 1 || day > 31) return std::string();
-    return digits;
-}
-
-// "hh:mm:ss" (or "hh:mm", "hh") as a DICOM time.
-std::string time_text(const std::string &value) {
-    std::string digits;
-    int parts = 0;
-    std::string part;
-    const std::string text = trim_blanks(value) + ":";
-    for (char c : text) {
-        if (c == ':') {
-            if (part.empty() || part.size() > 2 || ++parts > 3) return std::string();
-            if (part.size() == 1) part = "0" + part;
-            digits += part;
-            part.clear();
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            part += c;
-        } else {
-            return std::string();
-        }
-    }
-    if (digits.size() < 2 || std::stoi(digits.substr(0, 2)) > 23) return std::string();
-    return digits;
 }
 
 std::string sex_text(const std::string &value) {
@@ -175,9 +142,32 @@ private:
                build_.text(0x0020, 0x000D, study_uid) && build_.text(0x0020, 0x000E, series_uid);
     }
 
+    // A message at the warning level, about the header.
+    void warn(const std::string &text) const {
+        log_message(study_.log, (study_.header_path + ": " + text).c_str(), LOG_WARNING);
+    }
+
+    // The DICOM value of a date or time key. A value that cannot be read
+    // leaves the element empty, and the user is told.
+    std::string date_value(const char *key, const char *element) const {
+        return read_or_warn(key, dicom_date, "a date (yyyy:mm:dd)", element);
+    }
+    std::string time_value(const char *key, const char *element) const {
+        return read_or_warn(key, dicom_time, "a time (hh:mm:ss)", element);
+    }
+    std::string read_or_warn(const char *key, std::optional<std::string> (*read)(const std::string &),
+                             const char *form, const char *element) const {
+        const std::string value = study_.value(key);
+        const std::optional<std::string> text = read(value);
+        if (!text)
+            warn(std::string("\"") + key + "\" \"" + value + "\" cannot be read as " + form + ": " + element +
+                 " is left empty");
+        return text.value_or(std::string());
+    }
+
     bool patient_and_study() {
-        return build_.text(0x0008, 0x0020, date_text(study_.value("study date"))) &&
-               build_.text(0x0008, 0x0030, time_text(study_.value("study time"))) &&
+        return build_.text(0x0008, 0x0020, date_value("study date", "Study Date (0008,0020)")) &&
+               build_.text(0x0008, 0x0030, time_value("study time", "Study Time (0008,0030)")) &&
                build_.text(0x0008, 0x0050, "") &&  // Accession Number
                build_.text(0x0008, 0x0060, "NM") &&
                build_.text(0x0008, 0x0070, "") &&  // Manufacturer
@@ -185,7 +175,7 @@ private:
                build_.text(0x0008, 0x1030, study_.value("exam type")) &&
                build_.text(0x0010, 0x0010, study_.value("patient name")) &&
                build_.text(0x0010, 0x0020, study_.value("patient ID")) &&
-               build_.text(0x0010, 0x0030, date_text(study_.value("patient dob"))) &&
+               build_.text(0x0010, 0x0030, date_value("patient dob", "Patient's Birth Date (0010,0030)")) &&
                build_.text(0x0010, 0x0040, sex_text(study_.value("patient sex"))) &&
                build_.text(0x0020, 0x0010, study_.value("study ID")) &&
                build_.text(0x0020, 0x0011, "") &&  // Series Number
@@ -233,12 +223,23 @@ private:
                                          : &study_.sections[0].groups[0];
             const std::string duration = milliseconds(number_in(*first, "image duration (sec)"));
             if (!duration.empty()) ok = ok && build_.text(0x0018, 0x1242, duration);
+            else warn_no_duration(*first);
         }
         if (plan.value3.find("GATED") != std::string::npos) {
             ok = ok && build_.text(0x0018, 0x1080, "");  // Beat Rejection Flag
             ok = ok && build_.sequence(0x0054, 0x0062);  // Gated Information Sequence
         }
         return ok && build_.sequence(0x0054, 0x0016);  // Radiopharmaceutical Information Sequence
+    }
+
+    // NM images of type STATIC must have an Actual Frame Duration: the
+    // written file lacks it, and the user learns why.
+    void warn_no_duration(const KeyValues &values) const {
+        const InterfileNode *line = values.find(study_.key("image duration (sec)"));
+        const std::string given = line && *line->value ? std::string(" \"") + line->value + "\" is no duration"
+                                                       : std::string(" is not given");
+        warn("\"image duration (sec)\"" + given +
+             ": the DICOM file lacks Actual Frame Duration (0018,1242), which STATIC NM images must have");
     }
 
     bool energy_windows() {

@@ -14,6 +14,9 @@ Usage: check_conversion.py <output.dcm> <header> [options]
                       each frame is found in it by its pixels, and every
                       vector of the pointer must hold the source frame's value
   --frames N          the output holds N frames
+  --same-as S.dcm     the DICOM object the study was made from: frame n of the
+                      output is its frame n, and the vectors of the pointer and
+                      the counts of group 0054 it holds have its values
 
 The header is read here with a few lines of Python: "key := value", keys
 compared without '!', case and blanks. Exit status 0 when everything holds,
@@ -126,6 +129,9 @@ def main():
         elif option == "--source":
             i += 1
             check_source(ds, pixels, pydicom.dcmread(options[i]), pointer)
+        elif option == "--same-as":
+            i += 1
+            check_same_as(ds, pixels, pydicom.dcmread(options[i]), pointer)
         else:
             raise SystemExit("unknown option " + option)
         i += 1
@@ -157,6 +163,33 @@ def check_source(ds, pixels, source, pointer):
             if mine[n] != source_values[k]:
                 fail("frame %d (source frame %d): (0054,%04x) is %d, the source's %d"
                      % (n + 1, k + 1, element, mine[n], source_values[k]))
+
+
+# Number of Energy Windows, Detectors, Phases, R-R Intervals, Time Slots,
+# Slices and Time Slices.
+COUNTS = [0x0011, 0x0021, 0x0031, 0x0061, 0x0071, 0x0081, 0x0101]
+
+
+def values_of(element):
+    value = element.value
+    return list(value) if isinstance(value, (list, pydicom.multival.MultiValue)) else [value]
+
+
+def check_same_as(ds, pixels, source, pointer):
+    count = int(getattr(source, "NumberOfFrames", 1) or 1)
+    original = source.pixel_array.reshape(count, source.Rows, source.Columns)
+    if pixels.shape != original.shape:
+        fail("output frames %s, source frames %s" % (pixels.shape, original.shape))
+    for n in range(count):
+        if not np.array_equal(pixels[n], original[n]):
+            fail("frame %d differs from the source's frame %d" % (n + 1, n + 1))
+    for element in pointer + COUNTS:
+        tag = (0x0054, element)
+        if tag not in source:
+            continue
+        mine = values_of(ds[tag]) if tag in ds else None
+        if mine != values_of(source[tag]):
+            fail("(0054,%04x) is %s, the source's %s" % (element, mine, values_of(source[tag])))
 
 
 if __name__ == "__main__":
