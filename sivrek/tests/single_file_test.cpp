@@ -137,6 +137,36 @@ TEST_F(SingleFile, FilesWithoutAPictureAreRefused) {
     }
 }
 
+// The log is none of the files the run reads or writes: it is refused
+// before it is made, naming both files, and every file stays as it was.
+TEST_F(SingleFile, TheLogIsNeverAFileOfTheRun) {
+    ASSERT_EQ(symlink(".", dir.file("alias").c_str()), 0);
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::string refusal;
+    } cases[] = {
+        {"the input", {"-ia.dcm", "-lalias/a.dcm"}, "alias/a.dcm: is the input file a.dcm"},
+        {"the output", {"-ia.dcm", "-oold.gif", "-lold.gif"}, "old.gif: is the output file old.gif"},
+        {"the output spelt another way", {"-ia.dcm", "-onew.gif", "-l./new.gif"},
+         "./new.gif: is the output file new.gif"},
+        {"the picture named after the input", {"-ia.dcm", "-lalias/a.dcm.gif"},
+         "alias/a.dcm.gif: is the output file a.dcm.gif"},
+    };
+    ASSERT_TRUE(write_file(dir.file("old.gif"), "old picture"));
+    const std::string input = read_file(dir.file("a.dcm"));
+    for (const auto &c : cases) {
+        const RunResult run = run_sivrek(c.arguments, dir.path());
+        EXPECT_NE(run.status, 0) << c.name;
+        EXPECT_EQ(run.err, "Error in parsing command line parameters.\n" + c.refusal +
+                               "; the log is not written over it\n")
+            << c.name;
+        EXPECT_EQ(read_file(dir.file("a.dcm")), input) << c.name;
+        EXPECT_EQ(read_file(dir.file("old.gif")), "old picture") << c.name;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.dcm", "alias", "old.gif"})) << c.name;
+    }
+}
+
 TEST_F(SingleFile, RunsThatCannotWriteEndNonZero) {
     const std::string input = dir.file("a.dcm");
     ASSERT_TRUE(write_file(dir.file("plain"), "a file, not a folder"));
