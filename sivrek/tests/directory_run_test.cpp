@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -252,7 +253,10 @@ long stat_calls(const std::vector<std::string> &sivrek_arguments, const std::str
     std::vector<std::string> arguments = {"-f", "-c", "-o", count_file, "-e", "trace=%%stat", sivrek_path()};
     arguments.insert(arguments.end(), sivrek_arguments.begin(), sivrek_arguments.end());
     RunOptions options;
-    options.env = {"VELMOR_DEF_PATH=" + definition_dir()};
+    // A sanitized build's leak check cannot run under a tracer.
+    const char *sanitizer_options = std::getenv("ASAN_OPTIONS");
+    options.env = {"VELMOR_DEF_PATH=" + definition_dir(),
+                   std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0"};
     const RunResult run = run_program("strace", arguments, options);
     if (run.status != 0) return -1;
     long calls = 0;
