@@ -1,7 +1,8 @@
 // The directory run. Pictures never replace a file: a number whose name is
 // taken (by anything, even a dangling link) is passed over, and a name taken
-// while the picture was made is given up for the next number. The list file
-// and the run's own pictures are never read as inputs.
+// while the picture was made is given up for the next number; numbers passed
+// over are remembered for the rest of the run. The list file, the run's own
+// pictures and its log are never read as inputs.
 #include "directory_run.h"
 
 #include <dirent.h>
