@@ -7,7 +7,10 @@
 # - peak memory (GNU time %M) of that run, against the frame's bytes plus the
 #   picture's plus 16 MiB;
 # - peak memory of a directory run over 1,000 small files against one over 10
-#   (within 1 MiB wanted).
+#   (within 1 MiB wanted);
+# - time (median of 5) and stat calls (strace, when installed) of a directory
+#   run over 1,000 files that share one Instance Number against one over
+#   1,000 files of distinct numbers (ratio near 1.0 wanted).
 #
 # Usage: bench/sivrek_bench.sh [build directory]   (default: build)
 set -euo pipefail
@@ -68,6 +71,11 @@ for count in (10, 1000):
     for k in range(count):
         small = rng.integers(0, 4096, (64, 64))
         open(os.path.join(folder, "f%04d.dcm" % k), "wb").write(image(64, 64, small, k + 1))
+folder = os.path.join(work, "shared1000")
+os.mkdir(folder)
+for k in range(1000):
+    small = rng.integers(0, 4096, (64, 64))
+    open(os.path.join(folder, "f%04d.dcm" % k), "wb").write(image(64, 64, small, 5))
 PY
 
 # The median of $runs whole-process times (seconds) of a command.
@@ -111,3 +119,20 @@ peak10=$(peak_kib "$sivrek" -I"$work/files10" -O"$work/out10")
 peak1000=$(peak_kib "$sivrek" -I"$work/files1000" -O"$work/out1000")
 printf 'directory run peak memory: 10 files %d KiB, 1000 files %d KiB, difference %d KiB (1024 allowed)\n' \
     "$peak10" "$peak1000" "$((peak1000 - peak10))"
+
+# A directory run into an empty output folder.
+folder_run() { rm -rf "$work/numbered"; mkdir "$work/numbered"; "$sivrek" -I"$1" -O"$work/numbered"; }
+distinct_s=$(median_seconds folder_run "$work/files1000")
+shared_s=$(median_seconds folder_run "$work/shared1000")
+printf '%-44s %10s %10s %8s\n' "1,000 files, directory run" "shared s" "distinct s" ratio
+printf '%-44s %10.3f %10.3f %8.2f\n' "(one Instance Number / numbers of their own)" "$shared_s" "$distinct_s" \
+    "$(echo "scale=4; $shared_s / $distinct_s" | bc)"
+if command -v strace >/dev/null; then
+    stat_calls() {
+        rm -rf "$work/numbered"; mkdir "$work/numbered"
+        strace -f -c -o "$work/strace.txt" -e trace=%%stat "$sivrek" -I"$1" -O"$work/numbered" >/dev/null 2>&1
+        awk '$NF == "total" { print $4 }' "$work/strace.txt"
+    }
+    printf 'stat calls: shared number %d, distinct numbers %d\n' \
+        "$(stat_calls "$work/shared1000")" "$(stat_calls "$work/files1000")"
+fi

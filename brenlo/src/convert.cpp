@@ -78,6 +78,7 @@ int convert_acr_file(const ConversionRequest &request, const char *command_file)
         std::fputs(clash.c_str(), stderr);
         return 1;
     }
+    remember_conversion_files(files);
     if (request.log) redirect_error_stream(*request.log);
     print_start_banner(request);
 

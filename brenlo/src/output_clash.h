@@ -1,6 +1,8 @@
 // No file of a conversion may be written over another: input, command file,
-// output and log must all be different files. (The pixel copy never takes
-// another file's name, so it is no reason to refuse.)
+// output and log must all be different files. Across the lines of a command
+// file, no log may be a file an earlier line read or wrote, and no output may
+// be a log of an earlier line. (The pixel copy never takes another file's
+// name, so it is no reason to refuse.)
 #pragma once
 
 #include <string>
@@ -14,7 +16,13 @@ struct ConversionFiles {
     std::string command_file;  // empty: none
 };
 
-// The message that refuses the conversion, or "" when the files differ.
+// The message that refuses the conversion, naming both files, or "" when
+// the files differ from each other and from those of the conversions
+// remembered before.
 std::string find_output_clash(const ConversionFiles &files);
+
+// Remembers the files of a conversion that is run, for the check of the
+// conversions after it.
+void remember_conversion_files(const ConversionFiles &files);
 
 }  // namespace brenlo

@@ -190,6 +190,7 @@ TEST(Clashes, SameFileUnderTwoRolesIsRefusedBeforeAnythingIsWritten) {
         {"output_is_input", {"-i", "in.acr", "-o", "in.acr"}},
         {"log_is_input", {"-i", "in.acr", "-o", "out.dcm", "-l", "in.acr"}},
         {"log_is_output", {"-i", "in.acr", "-o", "out.dcm", "-l", "out.dcm"}},
+        {"log_is_output_spelt_another_way", {"-i", "in.acr", "-o", "out.dcm", "-l", "./out.dcm"}},
         {"output_links_to_input", {"-i", "in.acr", "-o", "link.dcm"}},
     };
     for (const auto &c : cases) {
@@ -288,6 +289,74 @@ TEST_F(CommandFile, LineRulesOfTheWords) {
         EXPECT_TRUE(contains(result.err, c.error_has)) << c.name << "\n" << result.err;
         if (*c.written) EXPECT_TRUE(file_exists(dir.file(c.written))) << c.name;
         else EXPECT_FALSE(file_exists(dir.file("1.dcm"))) << c.name;
+    }
+}
+
+// A log is never a file an earlier line read or wrote, and nothing a line
+// writes is an earlier line's log: such a line is refused and the next runs.
+// An earlier line's log may be named again.
+TEST_F(CommandFile, LogsNeverMeetFilesOfEarlierLines) {
+    copy_fixture(dir, "ct16_type3.acr", "sw.acr");  // its pixel copy is _w.acr
+    const std::string earlier_output = "the log file and the output file of an earlier line are the same file";
+    const std::string earlier_log = "the output file and the log file of an earlier line are the same file";
+    const struct {
+        const char *name;
+        std::string text;
+        const char *refusal;  // "": every line converts
+        const char *kept;     // a file of an earlier line that must keep its bytes
+    } cases[] = {
+        {"log_is_earlier_output", line(good, "1.dcm") + "\n" + line(other, "2.dcm", " -l " + dir.file("1.dcm")) + "\n",
+         earlier_output.c_str(), "1.dcm"},
+        {"log_is_earlier_output_spelt_another_way",
+         line(good, "1.dcm") + "\n" + line(other, "2.dcm", " -l " + dir.path() + "/./1.dcm") + "\n",
+         earlier_output.c_str(), "1.dcm"},
+        {"log_is_earlier_input", line(good, "1.dcm") + "\n" + line(other, "2.dcm", " -l " + good) + "\n",
+         "the log file and the input file of an earlier line are the same file", "a.acr"},
+        {"log_is_earlier_pixel_copy",
+         line(dir.file("sw.acr"), "1.dcm") + "\n" + line(other, "2.dcm", " -l " + dir.file("_w.acr")) + "\n",
+         "the log file and the pixel data copy of an earlier line are the same file", "_w.acr"},
+        {"output_is_log_in_force", line(good, "1.dcm", " -l " + dir.file("run.log")) + "\n" + line(other, "run.log") + "\n",
+         earlier_log.c_str(), ""},
+        {"output_is_log_in_force_spelt_another_way",
+         line(good, "1.dcm", " -l " + dir.file("run.log")) + "\n" + "-i " + other + " -o " + dir.path() + "/./run.log\n",
+         earlier_log.c_str(), ""},
+        {"output_is_earlier_log",
+         line(good, "1.dcm", " -l " + dir.file("run.log")) + "\n" + line(other, "3.dcm", " -l " + dir.file("3.log")) +
+             "\n" + line(other, "run.log") + "\n",
+         earlier_log.c_str(), ""},
+        {"log_named_again", line(good, "1.dcm", " -l " + dir.file("run.log")) + "\n" +
+                                line(other, "2.dcm", " -l " + dir.file("run.log")) + "\n",
+         "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *name : {"1.dcm", "2.dcm", "3.dcm", "run.log", "3.log", "_w.acr"})
+            ::unlink(dir.file(name).c_str());
+        const std::string input_before = read_file(good);
+        const RunResult result = run(c.text);
+        const std::string all_messages = result.err + read_file(dir.file("run.log")) + read_file(dir.file("3.log"));
+        if (!*c.refusal) {
+            EXPECT_EQ(result.status, 0) << all_messages;
+            EXPECT_TRUE(file_exists(dir.file("2.dcm")));
+            continue;
+        }
+        EXPECT_EQ(result.status, 1) << all_messages;
+        EXPECT_TRUE(contains(all_messages, c.refusal)) << all_messages;
+        EXPECT_FALSE(file_exists(dir.file("2.dcm")));
+        EXPECT_EQ(read_file(good), input_before);
+        if (std::string(c.kept) == "1.dcm") {
+            EXPECT_EQ(read_file(dir.file("1.dcm")).substr(128, 4), "DICM");
+        }
+        if (std::string(c.kept) == "_w.acr") {
+            // The first line's DICOM file reads its pixels from the copy.
+            const std::string copy = read_file(dir.file("_w.acr"));
+            EXPECT_FALSE(copy.empty());
+            EXPECT_FALSE(contains(copy, "*** brenlo"));
+        }
+        // The log keeps what the lines before wrote into it.
+        if (contains(c.name, "log_in_force") || contains(c.name, "earlier_log")) {
+            EXPECT_TRUE(contains(read_file(dir.file("run.log")), "*** brenlo program started at")) << c.name;
+        }
     }
 }
 

@@ -133,13 +133,6 @@ int16_t listObjectFile(const ListRequest &request) {
                      request.output_name);
         log_abort(app->log_handle, "Error while writing the listing.");
     }
-    if (request.output_name && request.log_name &&
-        velmor_support::same_file(request.log_name, request.output_name)) {
-        // The log holds this run's messages: the listing must not replace it.
-        std::fprintf(stderr, "%s: is the log file; the listing is not written over it\n",
-                     request.output_name);
-        log_abort(app->log_handle, "Error while writing the listing.");
-    }
     ListingOutput output(request.output_name);
     static char buffer[1 << 16];
     std::setvbuf(output.stream(), buffer, _IOFBF, sizeof buffer);

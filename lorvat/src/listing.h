@@ -47,7 +47,6 @@ struct ListRequest {
     AppData *app = nullptr;
     const char *input_name = nullptr;
     const char *output_name = nullptr;  // null: standard output stream
-    const char *log_name = nullptr;     // null: no log file
     std::string switch_text;
     int32_t meta_ts_write = -1;
     int32_t dataset_ts_write = -1;

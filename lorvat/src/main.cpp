@@ -50,7 +50,6 @@ int16_t list_object_file(toolframe::ToolState &state) {
     request.app = &state.app;
     request.input_name = state.input_name->c_str();
     request.output_name = state.output_name ? state.output_name->c_str() : nullptr;
-    request.log_name = state.log_name ? state.log_name->c_str() : nullptr;
     request.switch_text = switch_text.text();
     request.meta_ts_write = state.meta_ts_write;
     request.dataset_ts_write = state.dataset_ts_write;

@@ -213,16 +213,22 @@ TEST_F(CommandLine, ListingIsNeverWrittenOverTheInput) {
 }
 
 TEST_F(CommandLine, ListingIsNeverWrittenOverTheLog) {
-    // The same name, and another name of the same file (a link).
+    // The same name, and another name of the same file (a link), before and
+    // after the file exists: the log is refused before it is made, so the
+    // file is neither emptied nor replaced.
     ASSERT_EQ(symlink("run.log", dir.file("link.log").c_str()), 0);
-    for (const char *listing : {"-orun.log", "-olink.log"}) {
-        const RunResult run = run_lorvat(dir, {"-igolden.dcm", listing, "-lrun.log", "-v3"});
-        EXPECT_NE(run.status, 0) << listing;
-        EXPECT_NE(run.err.find(std::string(listing + 2) + ": is the log file"), std::string::npos)
-            << run.err;
-        const std::string log = read_file(dir.file("run.log"));
-        EXPECT_EQ(log.find("DICOM File Meta Information Header"), std::string::npos) << listing;
-        EXPECT_NE(log.find("Error while writing the listing."), std::string::npos) << log;
+    for (const bool exists : {false, true}) {
+        if (exists) write_file(dir.file("run.log"), "an old log\n");
+        for (const char *listing : {"-orun.log", "-olink.log"}) {
+            const RunResult run = run_lorvat(dir, {"-igolden.dcm", listing, "-lrun.log", "-v3"});
+            EXPECT_NE(run.status, 0) << listing;
+            EXPECT_NE(run.err.find("Error while parsing command line parameters.\nrun.log: is the output file " +
+                                   std::string(listing + 2) + "; the log is not written over it\n"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(read_file(dir.file("run.log")), exists ? "an old log\n" : "") << listing;
+            EXPECT_EQ(velmor_testing::file_exists(dir.file("run.log")), exists) << listing;
+        }
     }
 }
 

@@ -13,15 +13,15 @@ namespace {
 
 std::string interfile_reason() { return interfile_error(&interfile_record()); }
 
-// The output must not be one of the run's own inputs (or its log): writing
-// it would replace the study it is made from.
+// The output must not be one of the run's own inputs: writing it would
+// replace the study it is made from. (The log is never the output: that is
+// refused before the log starts.)
 std::string output_clash(const toolframe::ToolState &state, const InterfileNode *tree) {
     const std::string &output = *state.output_name;
     const char *data_file = interfile_data_file(tree);
     const std::pair<const char *, std::optional<std::string>> inputs[] = {
         {"the Interfile header", state.input_name},
         {"the image data file", data_file ? std::optional<std::string>(data_file) : std::nullopt},
-        {"the log file", state.log_name},
     };
     for (const auto &[what, name] : inputs)
         if (name && velmor_support::same_file(output, *name))

@@ -1,5 +1,6 @@
 // quenby: converts an Interfile study into a DICOM file.
 #include "convert.h"
+#include "run_files.h"
 #include "toolframe/frame.h"
 #include "write_options.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char **argv) {
     hooks.own_option = quenby::scan_own_option;
     hooks.after_options = quenby::refuse_encapsulated;
     hooks.after_init = make_interfile_record;
+    hooks.run_files = quenby::run_files;
     hooks.after_log_start = share_log;
     hooks.work = quenby::convertInterfileToDicom;
     hooks.end_calls = release_interfile_record;

@@ -130,18 +130,20 @@ TEST(QuenbyOptions, EncapsulatedRefusedEvenWithoutNames) {
 }
 
 // The output is never one of the run's inputs: not the header, not its image
-// data, not the log, also when reached through a link.
+// data, not the log, also when reached through a link. A log named like the
+// output is refused before it is made.
 TEST(QuenbyOutput, NeverWrittenOverItsInputs) {
     struct Case {
         const char *name;
         const char *output;  // in the scratch folder
         bool log;
         const char *named;   // what the reason names
+        const char *text = "Error while storing DICOM object.\n";
     } cases[] = {
         {"the header", "s.hdr", false, "the Interfile header"},
         {"the image data", "s.img", false, "the image data file"},
         {"a link to the image data", "link.img", false, "the image data file"},
-        {"the log", "run.log", true, "the log file"},
+        {"the log", "run.log", true, "is the output file", "Error while parsing command line parameters.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,11 +155,42 @@ TEST(QuenbyOutput, NeverWrittenOverItsInputs) {
         if (c.log) arguments.push_back("-l" + dir.file("run.log"));
         const auto run = run_quenby(arguments);
         EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.err.find("Error while storing DICOM object.\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(dir.file(c.output)), std::string::npos) << run.err;
         EXPECT_EQ(read_file(dir.file("s.hdr")), header);
         EXPECT_EQ(read_file(dir.file("s.img")), data);
+    }
+}
+
+// The log is none of the files the run reads or writes: it is refused before
+// it is made, with a line naming both files, and nothing is emptied.
+TEST(QuenbyLog, NeverAFileOfTheRun) {
+    const struct {
+        const char *name;
+        const char *log;       // in the scratch folder
+        const char *refusal;   // after the log's name
+    } cases[] = {
+        {"the header", "s.hdr", ": is the input file s.hdr"},
+        {"the image data", "s.img", ": is the image data file ./s.img"},
+        {"a link to the image data", "link.img", ": is the image data file ./s.img"},
+        {"the output", "old.dcm", ": is the output file old.dcm"},
+        {"the output spelt another way", "./old.dcm", ": is the output file old.dcm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir("quenby");
+        write_small_study(dir);
+        ASSERT_EQ(::symlink("s.img", dir.file("link.img").c_str()), 0);
+        ASSERT_TRUE(velmor_testing::write_file(dir.file("old.dcm"), "old contents"));
+        const std::string header = read_file(dir.file("s.hdr")), data = read_file(dir.file("s.img"));
+        const auto run = run_quenby({"-is.hdr", "-oold.dcm", std::string("-l") + c.log}, dir.path());
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err, std::string("Error while parsing command line parameters.\n") + c.log + c.refusal +
+                               "; the log is not written over it\n");
+        EXPECT_EQ(read_file(dir.file("s.hdr")), header);
+        EXPECT_EQ(read_file(dir.file("s.img")), data);
+        EXPECT_EQ(read_file(dir.file("old.dcm")), "old contents");
     }
 }
 

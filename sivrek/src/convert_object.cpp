@@ -33,11 +33,14 @@ Outcome convert_imported(toolframe::ToolState &state, ImportedObject &object,
                                target);
 }
 
+std::string single_picture_name(const toolframe::ToolState &state) {
+    return state.output_name ? *state.output_name : *state.input_name + "." + picture_options().extension();
+}
+
 Outcome convert_single_file(toolframe::ToolState &state) {
     const std::string input = *state.input_name;
     PictureTarget target;
-    target.name = state.output_name ? *state.output_name
-                                    : input + "." + picture_options().extension();
+    target.name = single_picture_name(state);
     // The input is read after the output is opened: a picture must never be
     // written over the file it is made from.
     if (velmor_support::same_file(input, target.name))

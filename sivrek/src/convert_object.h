@@ -39,4 +39,8 @@ Outcome convert_imported(toolframe::ToolState &state, ImportedObject &object,
 // input name with the format's extension).
 Outcome convert_single_file(toolframe::ToolState &state);
 
+// The picture's name in the single-file run: -o, or the input name with the
+// format's extension.
+std::string single_picture_name(const toolframe::ToolState &state);
+
 }  // namespace sivrek

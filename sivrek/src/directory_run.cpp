@@ -1,18 +1,22 @@
 // The directory run. Pictures never replace a file: a number whose name is
 // taken (by anything, even a dangling link) is passed over, and a name taken
-// while the picture was made is given up for the next number. The list file
-// and the run's own pictures are never read as inputs.
+// while the picture was made is given up for the next number; numbers passed
+// over are remembered for the rest of the run. The list file, the run's own
+// pictures and its log are never read as inputs.
 #include "directory_run.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
-#include <utility>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "convert_object.h"
@@ -46,10 +50,9 @@ void read_instance_number(AppData *app, DicomObject *object, uint32_t &number) {
 }
 
 // Device and inode of a file; zeros when it cannot be examined.
-std::pair<uint64_t, uint64_t> file_identity(const std::string &path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return {0, 0};
-    return {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+std::pair<uint64_t, uint64_t> device_and_inode(const velmor_support::NamedFile &file) {
+    if (!file.identity || !file.identity->last_component.empty()) return {0, 0};
+    return {file.identity->device, file.identity->inode};
 }
 
 bool name_taken(const std::string &path) {
@@ -65,6 +68,48 @@ std::string list_window_value(bool present, float value) {
     return "\t" + std::to_string(int32_t(clamped));
 }
 
+// Why the input folder cannot be walked, or "" when it can: a name that is
+// no folder, or a folder that cannot be read, fails the run; an empty
+// folder does not.
+std::string unreadable_folder(const std::string &folder) {
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir) return folder + ": the input folder cannot be read: " + std::strerror(errno);
+    ::closedir(dir);
+    return std::string();
+}
+
+// The files a walk of `input_dir` meets, by their names in the folder and
+// their paths. The names are a snapshot taken when the walk starts, so
+// pictures written meanwhile are never met. dir_open and dir_concat may cut
+// a trailing '/' from the folder's name.
+std::vector<std::pair<std::string, std::string>> walk_folder(std::vector<char> &input_dir) {
+    char mask_list[] = ".*";
+    char *cursor = mask_list;
+    char mask[16];
+    const PictureOptions &options = picture_options();
+    const char *excluded = options.has_excluded_extension ? options.excluded_extension.c_str() : nullptr;
+    std::vector<std::pair<std::string, std::string>> files;
+    while (nextfilemask(mask, "*", &cursor, ',') == 0) {
+        std::vector<std::string> names;
+        for (const char *name = dir_open(input_dir.data(), mask, excluded, DIR_FILES); name;
+             name = dir_next())
+            names.emplace_back(name);
+        dir_close();
+        for (const std::string &name : names) {
+            std::unique_ptr<char, decltype(&std::free)> path(dir_concat(input_dir.data(), name.c_str()),
+                                                             &std::free);
+            if (path) files.emplace_back(name, path.get());
+        }
+    }
+    return files;
+}
+
+std::vector<char> folder_buffer(const std::string &folder) {
+    std::vector<char> buffer(folder.begin(), folder.end());
+    buffer.push_back('\0');
+    return buffer;
+}
+
 class DirectoryRun {
 public:
     explicit DirectoryRun(toolframe::ToolState &state) : state_(state) {}
@@ -72,14 +117,17 @@ public:
     void run();
 
 private:
-    void convert(const std::string &input);
+    void convert(const velmor_support::NamedFile &input);
+    // The first number from `number` on whose picture name nothing holds.
+    uint32_t first_free_number(uint32_t number);
     std::string picture_name(uint32_t number) const {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%08lu", static_cast<unsigned long>(number));
         return output_dir_ + "/" + digits + "." + picture_options().extension();
     }
-    // The files to convert: the walk's names without the list and its temporary file.
-    std::vector<std::string> walk_inputs();
+    // The files to convert: the walk's names without the list, its
+    // temporary file and the run's log.
+    std::vector<velmor_support::NamedFile> walk_inputs();
     void skip(const Failure &failure);
     // Ends the run at once; the list's temporary file goes first.
     [[noreturn]] void abort_run(const std::string &lines) {
@@ -97,6 +145,10 @@ private:
     std::string list_path_;
     velmor_support::OutputFile list_;
     std::set<std::pair<uint64_t, uint64_t>> pictures_;  // device and inode
+    // Numbers whose picture names were found taken (by this run's pictures
+    // or by files already there), each with a number to look at next: when
+    // many objects share an Instance Number, none looks at those names again.
+    std::unordered_map<uint32_t, uint32_t> passed_;
     uint32_t number_ = 1;
     unsigned converted_ = 0;
     unsigned skipped_ = 0;
@@ -114,54 +166,61 @@ void DirectoryRun::skip(const Failure &failure) {
     }
 }
 
-std::vector<std::string> DirectoryRun::walk_inputs() {
+std::vector<velmor_support::NamedFile> DirectoryRun::walk_inputs() {
+    using velmor_support::NamedFile;
     const bool list_among_inputs = velmor_support::same_file(input_dir_.data(), output_dir_);
-    char mask_list[] = ".*";
-    char *cursor = mask_list;
-    char mask[16];
-    const PictureOptions &options = picture_options();
-    const char *excluded = options.has_excluded_extension ? options.excluded_extension.c_str() : nullptr;
-    std::vector<std::string> inputs;
-    while (nextfilemask(mask, "*", &cursor, ',') == 0) {
-        // The walk's names are a snapshot taken when it starts, so pictures
-        // written meanwhile are never met; the list file and its temporary
-        // file may be.
-        std::vector<std::string> names;
-        for (const char *name = dir_open(input_dir_.data(), mask, excluded, DIR_FILES); name;
-             name = dir_next())
-            names.emplace_back(name);
-        dir_close();
-        for (const std::string &name : names) {
-            std::unique_ptr<char, decltype(&std::free)> path(dir_concat(input_dir_.data(), name.c_str()),
-                                                             &std::free);
-            if (!path) continue;
-            const std::string input = path.get();
-            if (list_among_inputs && name == "files.lst") continue;  // an earlier run's list
-            if (!list_.temporary_path().empty() &&
-                velmor_support::same_file(input, list_.temporary_path()))
-                continue;
-            // A list that leads (through a link) to a file to convert would
-            // replace it.
-            if (velmor_support::same_file(input, list_path_))
-                abort_list(list_path_ + ": is the input file " + input + "; it is not written over");
-            inputs.push_back(input);
-        }
+    const NamedFile list(list_path_);
+    const NamedFile list_temporary(list_.temporary_path());
+    const NamedFile log(state_.log_name ? *state_.log_name : std::string());
+    std::vector<NamedFile> inputs;
+    for (const auto &[name, path] : walk_folder(input_dir_)) {
+        NamedFile input(path);
+        if (list_among_inputs && name == "files.lst") continue;  // an earlier run's list
+        // The list's temporary file and a log made in the input folder are
+        // this run's own files.
+        if (!list_temporary.name.empty() && input.same_as(list_temporary)) continue;
+        if (!log.name.empty() && input.same_as(log)) continue;
+        // A list that leads (through a link) to a file to convert would
+        // replace it.
+        if (input.same_as(list)) abort_list(list_path_ + ": is the input file " + path + "; it is not written over");
+        inputs.push_back(std::move(input));
     }
     return inputs;
 }
 
-void DirectoryRun::convert(const std::string &input) {
+uint32_t DirectoryRun::first_free_number(uint32_t number) {
+    std::vector<uint32_t> passed_over;
+    for (;;) {
+        const auto known = passed_.find(number);
+        if (known != passed_.end()) {
+            passed_over.push_back(number);
+            number = known->second;
+        } else if (name_taken(picture_name(number))) {
+            passed_over.push_back(number);
+            ++number;
+        } else {
+            break;
+        }
+    }
+    // Every number passed over leads straight to the free one from now on.
+    for (uint32_t passed : passed_over) passed_[passed] = number;
+    return number;
+}
+
+void DirectoryRun::convert(const velmor_support::NamedFile &named_input) {
+    const std::string &input = named_input.name;
     ImportedObject object;
     if (Outcome failure = object.import(state_, input)) return skip(*failure);
     read_instance_number(&state_.app, object.io.object, number_);
-    while (name_taken(picture_name(number_))) ++number_;
+    number_ = first_free_number(number_);
 
     PictureTarget target;
     target.name = picture_name(number_);
     target.claim_new_name = true;
     target.next_name = [this] {
-        do ++number_;
-        while (name_taken(picture_name(number_)));
+        // Taken while the picture was made.
+        passed_[number_] = number_ + 1;
+        number_ = first_free_number(number_ + 1);
         return picture_name(number_);
     };
     ImageAttributes attributes;
@@ -170,7 +229,8 @@ void DirectoryRun::convert(const std::string &input) {
         if (run_failure) abort_run(failure->text + "\n" + failure->reason);
         return skip(*failure);
     }
-    pictures_.insert(file_identity(target.name));
+    pictures_.insert(device_and_inode(velmor_support::NamedFile(target.name)));
+    passed_[number_] = number_ + 1;
     ++converted_;
 
     char numbers[64];
@@ -186,15 +246,15 @@ void DirectoryRun::convert(const std::string &input) {
 
 void DirectoryRun::run() {
     const std::string &input_dir = *state_.input_dir_name;
-    input_dir_.assign(input_dir.begin(), input_dir.end());
-    input_dir_.push_back('\0');
-    output_dir_ = state_.output_dir_name ? *state_.output_dir_name : input_dir;
-    if (output_dir_.size() > 1 && output_dir_.back() == '/') output_dir_.pop_back();
-    list_path_ = output_dir_ + "/files.lst";
+    const std::string unreadable = unreadable_folder(input_dir);
+    if (!unreadable.empty()) log_abort(state_.log_handle(), ("Error in commandline mode.\n" + unreadable).c_str());
+    input_dir_ = folder_buffer(input_dir);
+    output_dir_ = output_folder(state_);
+    list_path_ = list_file_path(state_);
     if (!list_.open(list_path_)) abort_list(list_.error());
 
-    for (const std::string &input : walk_inputs())
-        if (pictures_.count(file_identity(input)) == 0) convert(input);
+    for (const velmor_support::NamedFile &input : walk_inputs())
+        if (pictures_.count(device_and_inode(input)) == 0) convert(input);
 
     // A run that converted nothing but skipped files keeps the list of the
     // run before; otherwise the list names this run's pictures.
@@ -213,6 +273,21 @@ void DirectoryRun::run() {
 }
 
 }  // namespace
+
+std::string output_folder(const toolframe::ToolState &state) {
+    std::string folder = state.output_dir_name ? *state.output_dir_name : *state.input_dir_name;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string list_file_path(const toolframe::ToolState &state) { return output_folder(state) + "/files.lst"; }
+
+std::vector<std::string> folder_inputs(const std::string &input_dir) {
+    std::vector<char> buffer = folder_buffer(input_dir);
+    std::vector<std::string> paths;
+    for (const auto &name_and_path : walk_folder(buffer)) paths.push_back(name_and_path.second);
+    return paths;
+}
 
 void run_directory(toolframe::ToolState &state) { DirectoryRun(state).run(); }
 

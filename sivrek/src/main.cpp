@@ -3,6 +3,7 @@
 #include "convert_object.h"
 #include "directory_run.h"
 #include "options.h"
+#include "run_files.h"
 #include "toolframe/frame.h"
 
 namespace {
@@ -32,6 +33,7 @@ void end_calls(toolframe::ToolState &state) {
 int main(int argc, char **argv) {
     toolframe::ToolHooks hooks;
     hooks.own_option = sivrek::own_option;
+    hooks.run_files = sivrek::run_files;
     hooks.work = work;
     hooks.end_calls = end_calls;
     return toolframe::run_tool(toolframe::sivrek_texts, hooks, argc, argv);

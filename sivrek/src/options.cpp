@@ -5,6 +5,7 @@
 #include "options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace sivrek {
@@ -41,6 +42,16 @@ void read_min_max(PictureOptions &o, const char *argument) {
         if (read == 2) o.maximum = maximum;
         o.minimum_given = o.maximum_given = true;
     }
+}
+
+// "-#<framenum>": a decimal number, with the sign and blanks that "%hd"
+// reads, but of any size: a frame of an object holds a 16-bit unsigned
+// number, and a number beyond it is still the number the user gave.
+void read_frame_number(PictureOptions &o, const char *argument) {
+    char *end = nullptr;
+    const long long number = std::strtoll(argument, &end, 10);
+    if (end == argument) return;
+    o.frame_number = number;
 }
 
 }  // namespace
@@ -95,7 +106,7 @@ void apply_option(PictureOptions &o, int letter, const char *argument) {
         o.has_excluded_extension = true;
         break;
     case '#':
-        std::sscanf(argument, "%hd", &o.frame_number);
+        read_frame_number(o, argument);
         break;
     default:
         break;

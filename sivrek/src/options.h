@@ -20,7 +20,10 @@ struct PictureOptions {
     int format = 0;                 // index into picture_formats
     std::string excluded_extension; // "." and the -z text; empty without -z
     bool has_excluded_extension = false;
-    int16_t frame_number = 0;       // counted from 0
+    // Counted from 0. Read as given, so that a number no object has (a
+    // negative one, or one above 65,535) is refused as a frame that does
+    // not exist, with the number given.
+    int64_t frame_number = 0;
     int16_t msb = 0;
     int64_t minimum = 0, maximum = 0;
     float window_center = 0.0f, window_width = 0.0f;

@@ -76,9 +76,9 @@ private:
     velmor_support::OutputFile &file_;
 };
 
-std::string frame_text(int n) {
+std::string frame_text(int64_t n) {
     char text[80];
-    std::snprintf(text, sizeof text, "Requested frame (no. %d) does not exist!", n);
+    std::snprintf(text, sizeof text, "Requested frame (no. %lld) does not exist!", static_cast<long long>(n));
     return text;
 }
 
@@ -95,7 +95,7 @@ Outcome decode_picture(AppData *app, IOObject &io, const ImageAttributes &attrib
     if (!descriptor) return failed("no pixel data element (7FE0,0010)");
     if (descriptor->length == 0 || descriptor->pieces == 0)
         return failed("the pixel data element (7FE0,0010) is empty");
-    const int n = options.frame_number;
+    const int64_t n = options.frame_number;
     if (n < 0 || n >= descriptor->image.frames)
         return Failure{frame_text(n), input + ": the object holds " +
                                           std::to_string(descriptor->image.frames) +
@@ -110,7 +110,7 @@ Outcome decode_picture(AppData *app, IOObject &io, const ImageAttributes &attrib
     if (const int16_t status = codec.start_private())
         return failed("the decoder cannot start (status " + std::to_string(status) + ")");
     FrameBuffer *frame = nullptr;
-    if (GetDecodedFrame(codec.get(), &frame, n + 1) != 0 || !frame || !frame->buffer ||
+    if (GetDecodedFrame(codec.get(), &frame, int32_t(n + 1)) != 0 || !frame || !frame->buffer ||
         frame->offset > frame->length)
         return failed("frame " + std::to_string(n) +
                       " cannot be decoded: its pixel data are missing, truncated or damaged");

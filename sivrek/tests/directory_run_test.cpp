@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "test_images.h"
@@ -152,6 +156,145 @@ TEST_F(DirectoryRun, TheListNeverReplacesAnInputOrAGoodList) {
     run = run_sivrek({"-I" + in.path(), "-O" + out.path()});
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(read_file(out.file("files.lst")), "the list of the run before\n");
+}
+
+// A folder run needs a folder it can read: anything else fails the run with
+// the folder and why, and the old list stays. An empty folder is no failure.
+TEST_F(DirectoryRun, AnInputFolderThatCannotBeReadFails) {
+    put("a.dcm", numbered(1, "1"));
+    ASSERT_EQ(mkdir(in.file("closed").c_str(), 0), 0);
+    ASSERT_EQ(mkdir(in.file("empty").c_str(), 0755), 0);
+    const struct {
+        const char *name;
+        std::string folder;
+        const char *why;  // null: the run succeeds
+    } cases[] = {
+        {"missing", in.file("nosuch"), "No such file or directory"},
+        {"a file", in.file("a.dcm"), "Not a directory"},
+        {"closed", in.file("closed"), geteuid() == 0 ? nullptr : "Permission denied"},
+        {"empty", in.file("empty"), nullptr},
+    };
+    for (const auto &c : cases) {
+        if (std::string(c.name) == "closed" && !c.why) continue;  // root reads any folder
+        ASSERT_TRUE(write_file(out.file("files.lst"), "the list of the run before\n"));
+        const RunResult run = run_sivrek({"-I" + c.folder, "-O" + out.path(), "-v0"});
+        if (!c.why) {
+            EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+            EXPECT_EQ(read_file(out.file("files.lst")), "") << c.name;
+            continue;
+        }
+        EXPECT_NE(run.status, 0) << c.name;
+        EXPECT_EQ(run.err, "Error in commandline mode.\n" + c.folder + ": the input folder cannot be read: " +
+                               c.why + "\n")
+            << c.name;
+        EXPECT_EQ(read_file(out.file("files.lst")), "the list of the run before\n") << c.name;
+        EXPECT_EQ(names_in(out.path()), std::vector<std::string>{"files.lst"}) << c.name;
+    }
+}
+
+// The log is none of the files the run reads or writes: not a file of the
+// input folder, not the list. It is refused before it is made, naming both
+// files. A new log in the input folder is the run's own and is not read.
+TEST_F(DirectoryRun, TheLogIsNeverAFileOfTheRun) {
+    put("a.dcm", numbered(1, "1"));
+    ASSERT_TRUE(write_file(out.file("files.lst"), "the list of the run before\n"));
+    ASSERT_EQ(symlink(out.path().c_str(), in.file("alias").c_str()), 0);
+    const struct {
+        const char *name;
+        std::string log, refusal;
+    } cases[] = {
+        {"a file of the folder", in.file("a.dcm"), in.file("a.dcm") + ": is the input file " + in.file("a.dcm")},
+        {"the list", out.file("files.lst"), out.file("files.lst") + ": is the list file " + out.file("files.lst")},
+        {"the list spelt another way", in.file("alias/files.lst"),
+         in.file("alias/files.lst") + ": is the list file " + out.file("files.lst")},
+    };
+    for (const auto &c : cases) {
+        const RunResult run = run_sivrek({"-I" + in.path(), "-O" + out.path(), "-l" + c.log});
+        EXPECT_NE(run.status, 0) << c.name;
+        EXPECT_EQ(run.err, "Error in parsing command line parameters.\n" + c.refusal +
+                               "; the log is not written over it\n")
+            << c.name;
+        EXPECT_EQ(read_file(in.file("a.dcm")), image_bytes(numbered(1, "1"))) << c.name;
+        EXPECT_EQ(read_file(out.file("files.lst")), "the list of the run before\n") << c.name;
+        EXPECT_EQ(names_in(out.path()), std::vector<std::string>{"files.lst"}) << c.name;
+    }
+    ASSERT_EQ(unlink(in.file("alias").c_str()), 0);
+    const RunResult run = run_sivrek({"-I" + in.path(), "-O" + out.path(), "-l" + in.file("run.log"), "-v33"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(out.file("files.lst")),
+              out.file("00000001.gif") + "\t" + in.file("a.dcm") + "\t3\t2\t8\t1\t\t\n");
+    EXPECT_EQ(read_file(in.file("run.log")).find("run.log:"), std::string::npos) << read_file(in.file("run.log"));
+}
+
+// Objects that share an Instance Number each take the next name free from
+// their number on, passing over the pictures of the run and the files that
+// were there.
+TEST_F(DirectoryRun, SharedInstanceNumbersTakeTheNextFreeNames) {
+    for (int k = 0; k < 5; ++k) put("f" + std::to_string(k) + ".dcm", numbered(uint8_t(k * 6), "5"));
+    put("g.dcm", numbered(60, "6"));
+    ASSERT_TRUE(write_file(out.file("00000006.gif"), "someone else's picture"));
+    ASSERT_TRUE(write_file(out.file("00000008.gif"), "someone else's picture"));
+    const RunResult run = run_sivrek({"-I" + in.path(), "-O" + out.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string o = out.path() + "/";
+    EXPECT_EQ(read_file(out.file("files.lst")),
+              o + "00000005.gif\t" + in.file("f0.dcm") + "\t3\t2\t8\t5\t\t\n" +
+              o + "00000007.gif\t" + in.file("f1.dcm") + "\t3\t2\t8\t7\t\t\n" +
+              o + "00000009.gif\t" + in.file("f2.dcm") + "\t3\t2\t8\t9\t\t\n" +
+              o + "00000010.gif\t" + in.file("f3.dcm") + "\t3\t2\t8\t10\t\t\n" +
+              o + "00000011.gif\t" + in.file("f4.dcm") + "\t3\t2\t8\t11\t\t\n" +
+              o + "00000012.gif\t" + in.file("g.dcm") + "\t3\t2\t8\t12\t\t\n");
+    EXPECT_EQ(read_file(out.file("00000006.gif")), "someone else's picture");
+    EXPECT_EQ(read_file(out.file("00000008.gif")), "someone else's picture");
+}
+
+// The stat calls of a run (every call of the stat family), counted by strace.
+long stat_calls(const std::vector<std::string> &sivrek_arguments, const std::string &count_file) {
+    std::vector<std::string> arguments = {"-f", "-c", "-o", count_file, "-e", "trace=%%stat", sivrek_path()};
+    arguments.insert(arguments.end(), sivrek_arguments.begin(), sivrek_arguments.end());
+    RunOptions options;
+    // A sanitized build's leak check cannot run under a tracer.
+    const char *sanitizer_options = std::getenv("ASAN_OPTIONS");
+    options.env = {"VELMOR_DEF_PATH=" + definition_dir(),
+                   std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0"};
+    const RunResult run = run_program("strace", arguments, options);
+    if (run.status != 0) return -1;
+    long calls = 0;
+    // The summary's rows: % time, seconds, usecs/call, calls, [errors,] syscall.
+    for (const std::string &row : lines_of(read_file(count_file))) {
+        std::vector<std::string> words;
+        std::istringstream stream(row);
+        for (std::string word; stream >> word;) words.push_back(word);
+        if (words.size() < 5 || words.back() == "total" || words[0].find('%') != std::string::npos ||
+            words[0][0] == '-')
+            continue;
+        calls += std::stol(words[3]);
+    }
+    return calls;
+}
+
+// Objects sharing an Instance Number cost no more look-ups than objects with
+// numbers of their own: a run stays linear in its files.
+TEST_F(DirectoryRun, SharedInstanceNumbersStayLinear) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("strace");
+    constexpr int kFiles = 200;
+    ScratchDir shared("sivrek_shared"), distinct("sivrek_distinct");
+    ASSERT_TRUE(shared.ok() && distinct.ok());
+    for (int k = 0; k < kFiles; ++k) {
+        const std::string name = "f" + std::to_string(1000 + k) + ".dcm";
+        ASSERT_TRUE(write_file(shared.file(name), image_bytes(numbered(uint8_t(k), "5"))));
+        ASSERT_TRUE(write_file(distinct.file(name), image_bytes(numbered(uint8_t(k), std::to_string(k + 5)))));
+    }
+    ASSERT_EQ(mkdir(out.file("shared").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(out.file("distinct").c_str(), 0755), 0);
+    const long distinct_calls =
+        stat_calls({"-I" + distinct.path(), "-O" + out.file("distinct")}, in.file("distinct.count"));
+    const long shared_calls = stat_calls({"-I" + shared.path(), "-O" + out.file("shared")}, in.file("shared.count"));
+    ASSERT_GT(distinct_calls, 0) << read_file(in.file("distinct.count"));
+    ASSERT_GT(shared_calls, 0) << read_file(in.file("shared.count"));
+    EXPECT_LE(shared_calls, distinct_calls + kFiles) << distinct_calls << " for distinct numbers";
+    // The same pictures under the same names.
+    EXPECT_EQ(names_in(out.file("shared")), names_in(out.file("distinct")));
 }
 
 TEST_F(DirectoryRun, TwoRunsIntoOneFolderLoseNoPicture) {

@@ -115,6 +115,8 @@ TEST_F(SingleFile, FilesWithoutAPictureAreRefused) {
         {"frame beyond the data", spec([](ImageSpec &s) { s.frames = "3"; }), {"-#2"}, "Error in storing picture data."},
         {"frame number", good, {"-#1"}, "Requested frame (no. 1) does not exist!"},
         {"frame number -1", good, {"-#-1"}, "Requested frame (no. -1) does not exist!"},
+        {"frame number 65536", good, {"-#65536"}, "Requested frame (no. 65536) does not exist!"},
+        {"frame number above 16 bits", good, {"-#100000"}, "Requested frame (no. 100000) does not exist!"},
         {"unknown syntax", spec([](ImageSpec &s) { s.transfer_syntax = "1.2.3.4.5.6"; }), {},
          "Unknown input transfer syntax UID: \"1.2.3.4.5.6\""},
     };
@@ -134,6 +136,65 @@ TEST_F(SingleFile, FilesWithoutAPictureAreRefused) {
         EXPECT_NE(run.err.find(input), std::string::npos) << c.name << ": " << run.err;
         EXPECT_EQ(read_file(case_dir.file("out.gif")), "old picture") << c.name;
         EXPECT_EQ(names_in(case_dir.path()), (std::vector<std::string>{"in.dcm", "out.gif"})) << c.name;
+    }
+}
+
+// Frame numbers are unsigned 16-bit numbers: every frame of an object of
+// 40,000 frames can be chosen, the one past its end cannot.
+TEST_F(SingleFile, EveryFrameOfALargeObjectCanBeChosen) {
+    VELMOR_SKIP_WITHOUT_PROGRAM("giftopnm");
+    constexpr unsigned kFrames = 40000;
+    ImageSpec spec = grey8(1, 2);
+    spec.frames = std::to_string(kFrames);
+    spec.pixels.clear();
+    auto grey_of_frame = [](unsigned frame) {
+        return std::string{char(frame % 251), char((frame * 7 + 1) % 251)};
+    };
+    for (unsigned frame = 0; frame < kFrames; ++frame) {
+        const std::string grey = grey_of_frame(frame);
+        spec.pixels.insert(spec.pixels.end(), grey.begin(), grey.end());
+    }
+    ASSERT_TRUE(write_file(dir.file("many.dcm"), image_bytes(spec)));
+    for (const unsigned frame : {0u, 32767u, 32768u, 39999u}) {
+        const std::string picture = dir.file("frame" + std::to_string(frame) + ".gif");
+        const RunResult run =
+            run_sivrek({"-i" + dir.file("many.dcm"), "-o" + picture, "-#" + std::to_string(frame), "-m0:250"});
+        ASSERT_EQ(run.status, 0) << frame << ": " << run.err;
+        EXPECT_EQ(decoded(picture), pgm(2, 1, grey_of_frame(frame))) << frame;
+    }
+    const RunResult past = run_sivrek({"-i" + dir.file("many.dcm"), "-o" + dir.file("past.gif"), "-#40000"});
+    EXPECT_NE(past.status, 0);
+    EXPECT_EQ(past.err.rfind("Requested frame (no. 40000) does not exist!\n", 0), 0u) << past.err;
+    EXPECT_FALSE(file_exists(dir.file("past.gif")));
+}
+
+// The log is none of the files the run reads or writes: it is refused
+// before it is made, naming both files, and every file stays as it was.
+TEST_F(SingleFile, TheLogIsNeverAFileOfTheRun) {
+    ASSERT_EQ(symlink(".", dir.file("alias").c_str()), 0);
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::string refusal;
+    } cases[] = {
+        {"the input", {"-ia.dcm", "-lalias/a.dcm"}, "alias/a.dcm: is the input file a.dcm"},
+        {"the output", {"-ia.dcm", "-oold.gif", "-lold.gif"}, "old.gif: is the output file old.gif"},
+        {"the output spelt another way", {"-ia.dcm", "-onew.gif", "-l./new.gif"},
+         "./new.gif: is the output file new.gif"},
+        {"the picture named after the input", {"-ia.dcm", "-lalias/a.dcm.gif"},
+         "alias/a.dcm.gif: is the output file a.dcm.gif"},
+    };
+    ASSERT_TRUE(write_file(dir.file("old.gif"), "old picture"));
+    const std::string input = read_file(dir.file("a.dcm"));
+    for (const auto &c : cases) {
+        const RunResult run = run_sivrek(c.arguments, dir.path());
+        EXPECT_NE(run.status, 0) << c.name;
+        EXPECT_EQ(run.err, "Error in parsing command line parameters.\n" + c.refusal +
+                               "; the log is not written over it\n")
+            << c.name;
+        EXPECT_EQ(read_file(dir.file("a.dcm")), input) << c.name;
+        EXPECT_EQ(read_file(dir.file("old.gif")), "old picture") << c.name;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.dcm", "alias", "old.gif"})) << c.name;
     }
 }
 

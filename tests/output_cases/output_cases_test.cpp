@@ -2,7 +2,8 @@
 // file (the writers of writers.cpp): new files, replaced files and their
 // modes, symbolic links (also to the file the output is made from), devices,
 // pipes, places the user may not write, the longest names, a write that fails
-// half-way, and temporary names already taken. What a writer writes is
+// half-way, temporary names already taken, and logs named like a file of the
+// run. What a writer writes is
 // compared with its output at a plain new name in another folder, made from
 // the same input: the cases test where the bytes go, not what they are (each
 // tool's own tests check that).
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 #include <set>
 #include <string>
 
@@ -99,6 +101,10 @@ public:
     int write(const std::string &name, const ChildSetup &setup = ChildSetup()) {
         return run(at(name), setup);
     }
+    // The same with the log file `log` (a path).
+    int write_logged(const std::string &name, const std::string &log_file) {
+        return run(at(name), ChildSetup(), log_file);
+    }
 
     // What the writer writes, from the same input, at the same name in a
     // folder of its own.
@@ -132,7 +138,7 @@ public:
     std::string dir, input, log;
 
 private:
-    int run(const std::string &target, const ChildSetup &setup) {
+    int run(const std::string &target, const ChildSetup &setup, const std::string &log_file = std::string()) {
         const pid_t child = ::fork();
         if (child == 0) {
             const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -150,7 +156,9 @@ private:
             if (setup.unprivileged && ::geteuid() == 0 &&
                 (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
                 ::_exit(kCannotDropPrivileges);
-            ::_exit(writer.write(input, target) & 0xFF);
+            ::_exit((log_file.empty() ? writer.write(input, target)
+                                      : writer.write_logged(input, target, log_file)) &
+                    0xFF);
         }
         int status = 0;
         if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
@@ -389,6 +397,53 @@ void temporary_name_is_a_file(CaseRun &run) { temporary_name_taken(run, "file");
 void temporary_name_is_a_directory(CaseRun &run) { temporary_name_taken(run, "directory"); }
 void temporary_name_is_a_link(CaseRun &run) { temporary_name_taken(run, "link"); }
 
+// A log is created (or emptied) when it starts, so it is checked first: it
+// may be none of the files the run reads or writes, under any of their
+// names. The run fails and every file stays as it was; none is made.
+enum class LogName { input, output, further_input, output_spelt_another_way };
+
+void log_over_a_file_of_the_run(CaseRun &run, LogName which) {
+    if (!run.writer.write_logged) GTEST_SKIP() << "the writer keeps no log";
+    if (which == LogName::further_input && !run.writer.further_input)
+        GTEST_SKIP() << "the writer reads no further file";
+    const std::string target = target_of(run.writer);
+    std::set<std::string> extra;
+    std::string log_file;
+    switch (which) {
+    case LogName::input:
+        log_file = run.input;
+        break;
+    case LogName::output:
+        ASSERT_TRUE(write_file(run.at(target), "old"));
+        log_file = run.at(target);
+        break;
+    case LogName::further_input:
+        log_file = run.writer.further_input(run.input);
+        break;
+    case LogName::output_spelt_another_way:
+        // A name not made yet, reached through a link to its folder.
+        ASSERT_EQ(::symlink(".", run.at("alias").c_str()), 0);
+        extra.insert("alias");
+        log_file = run.at("alias/" + target);
+        break;
+    }
+    const std::set<std::string> names = names_in(run.dir);
+    std::map<std::string, std::string> before;
+    for (const std::string &name : names)
+        if (S_ISREG(mode_of(run.at(name)))) before[name] = read_file(run.at(name));
+    EXPECT_NE(run.write_logged(target, log_file), 0) << run.log_text();
+    for (const auto &[name, bytes] : before) EXPECT_EQ(read_file(run.at(name)), bytes) << name;
+    EXPECT_EQ(names_in(run.dir), names) << "a file was made";
+    run.expect_only(target, extra);
+}
+
+void log_named_like_the_input(CaseRun &run) { log_over_a_file_of_the_run(run, LogName::input); }
+void log_named_like_the_output(CaseRun &run) { log_over_a_file_of_the_run(run, LogName::output); }
+void log_named_like_a_further_input(CaseRun &run) { log_over_a_file_of_the_run(run, LogName::further_input); }
+void log_named_like_the_output_spelt_another_way(CaseRun &run) {
+    log_over_a_file_of_the_run(run, LogName::output_spelt_another_way);
+}
+
 struct Case {
     const char *name;
     void (*run)(CaseRun &);
@@ -409,6 +464,10 @@ const Case kCases[] = {
     {"temporary_name_is_a_file", temporary_name_is_a_file},
     {"temporary_name_is_a_directory", temporary_name_is_a_directory},
     {"temporary_name_is_a_link", temporary_name_is_a_link},
+    {"log_named_like_the_input", log_named_like_the_input},
+    {"log_named_like_the_output", log_named_like_the_output},
+    {"log_named_like_a_further_input", log_named_like_a_further_input},
+    {"log_named_like_the_output_spelt_another_way", log_named_like_the_output_spelt_another_way},
 };
 
 class OutputCase : public ::testing::TestWithParam<std::tuple<Writer, Case>> {};

@@ -160,19 +160,38 @@ int write_with_tarvik(const std::string &input, const std::string &target) {
     return exec_program(TARVIK_PROGRAM, {"-i", input, "-o", header});
 }
 
-int write_with_lorvat(const std::string &input, const std::string &target) {
-    return exec_program(LORVAT_PROGRAM, {"-i" + input, "-o" + target});
+// The -l switch of the small tools, or nothing.
+std::vector<std::string> log_switch(const std::string &log) {
+    return log.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-l" + log};
 }
 
+// The small tools' arguments: -i, -o and the log when there is one.
+std::vector<std::string> tool_arguments(const std::string &input, const std::string &target,
+                                        const std::string &log) {
+    std::vector<std::string> arguments = {"-i" + input, "-o" + target};
+    for (const std::string &word : log_switch(log)) arguments.push_back(word);
+    return arguments;
+}
+
+int write_logged_with_lorvat(const std::string &input, const std::string &target, const std::string &log) {
+    return exec_program(LORVAT_PROGRAM, tool_arguments(input, target, log));
+}
+int write_with_lorvat(const std::string &input, const std::string &target) {
+    return write_logged_with_lorvat(input, target, "");
+}
+
+int write_logged_with_sivrek(const std::string &input, const std::string &target, const std::string &log) {
+    return exec_program(SIVREK_PROGRAM, tool_arguments(input, target, log));
+}
 int write_with_sivrek(const std::string &input, const std::string &target) {
-    return exec_program(SIVREK_PROGRAM, {"-i" + input, "-o" + target});
+    return write_logged_with_sivrek(input, target, "");
 }
 
 // The list file of a directory run: "files.lst" in the target's folder. The
 // run reads a folder of its own holding a link to the input, and writes
 // through a link to the target's folder, so that the list's lines (which name
 // the picture and the input) are the same wherever the target lies.
-int write_sivrek_list(const std::string &input, const std::string &target) {
+int write_logged_sivrek_list(const std::string &input, const std::string &target, const std::string &log) {
     std::string pattern = velmor_testing::temporary_root() + "/sivrek_list_XXXXXX";
     if (!::mkdtemp(pattern.data())) return 2;
     const std::string folder = pattern;
@@ -182,14 +201,20 @@ int write_sivrek_list(const std::string &input, const std::string &target) {
     int status = 2;
     if (::symlink(input.c_str(), link_to_input.c_str()) == 0 &&
         ::symlink(target_folder.c_str(), link_to_output.c_str()) == 0) {
-        status = in_child([&folder] {
-            return ::chdir(folder.c_str()) == 0 ? exec_program(SIVREK_PROGRAM, {"-I.", "-Oout"}) : 2;
+        status = in_child([&folder, &log] {
+            std::vector<std::string> arguments = {"-I.", "-Oout"};
+            for (const std::string &word : log_switch(log)) arguments.push_back(word);
+            return ::chdir(folder.c_str()) == 0 ? exec_program(SIVREK_PROGRAM, arguments) : 2;
         });
     }
     ::unlink(link_to_input.c_str());
     ::unlink(link_to_output.c_str());
     ::rmdir(folder.c_str());
     return status;
+}
+
+int write_sivrek_list(const std::string &input, const std::string &target) {
+    return write_logged_sivrek_list(input, target, "");
 }
 
 int write_with_acr_nema_save(const std::string &input, const std::string &target) {
@@ -202,14 +227,22 @@ int write_with_acr_nema_save(const std::string &input, const std::string &target
     return status;
 }
 
-int write_with_quenby(const std::string &input, const std::string &target) {
+int write_logged_with_quenby(const std::string &input, const std::string &target, const std::string &log) {
     ::setenv("VELMOR_DEF_PATH", velmor_testing::definition_dir().c_str(), 1);
-    return exec_program(QUENBY_PROGRAM, {"-i" + input, "-o" + target});
+    return exec_program(QUENBY_PROGRAM, tool_arguments(input, target, log));
+}
+int write_with_quenby(const std::string &input, const std::string &target) {
+    return write_logged_with_quenby(input, target, "");
 }
 
-int write_with_brenlo(const std::string &input, const std::string &target) {
+int write_logged_with_brenlo(const std::string &input, const std::string &target, const std::string &log) {
     ::setenv("VELMOR_DEF_PATH", velmor_testing::definition_dir().c_str(), 1);
-    return exec_program(BRENLO_PROGRAM, {"-i", input, "-o", target});
+    std::vector<std::string> arguments = {"-i", input, "-o", target};
+    if (!log.empty()) arguments.insert(arguments.end(), {"-l", log});
+    return exec_program(BRENLO_PROGRAM, arguments);
+}
+int write_with_brenlo(const std::string &input, const std::string &target) {
+    return write_logged_with_brenlo(input, target, "");
 }
 
 // PACS_Acr's save, run by tclsh with a script that opens the input and
@@ -228,7 +261,7 @@ int write_with_pacs_acr(const std::string &input, const std::string &target) {
 // as a link, in the target's folder under the name whose copy is the
 // target ("x_out" gives "_out"); the DICOM file goes to a folder of its own.
 // Neither is left behind.
-int write_brenlo_copy(const std::string &input, const std::string &target) {
+int write_logged_brenlo_copy(const std::string &input, const std::string &target, const std::string &log) {
     const size_t slash = target.rfind('/');
     const std::string name = target.substr(slash + 1);
     if (name.empty() || name[0] != '_') return 2;
@@ -238,12 +271,16 @@ int write_brenlo_copy(const std::string &input, const std::string &target) {
     const std::string dicom = pattern + "/out.dcm";
     int status = 2;
     if (::symlink(input.c_str(), placed_input.c_str()) == 0) {
-        status = in_child([&] { return write_with_brenlo(placed_input, dicom); });
+        status = in_child([&] { return write_logged_with_brenlo(placed_input, dicom, log); });
         ::unlink(placed_input.c_str());
     }
     ::unlink(dicom.c_str());
     ::rmdir(pattern.c_str());
     return status;
+}
+
+int write_brenlo_copy(const std::string &input, const std::string &target) {
+    return write_logged_brenlo_copy(input, target, "");
 }
 
 // Every quenby run makes fresh UIDs, so two outputs differ there (and in
@@ -277,6 +314,9 @@ std::string list_name(const std::string &) { return "files.lst"; }
 std::vector<std::string> no_companions(const std::string &) { return {}; }
 // quenby's input has a second file, its image data, that stays beside it.
 std::vector<std::string> interfile_data(const std::string &) { return {"input.i33"}; }
+std::string interfile_data_path(const std::string &header) {
+    return header.substr(0, header.rfind('/') + 1) + "input.i33";
+}
 std::vector<std::string> tarvik_companions(const std::string &target) {
     const std::string stem = target.substr(0, target.size() - 4);
     return {stem + ".hdr", stem + ".img"};
@@ -288,23 +328,27 @@ std::vector<std::string> list_companions(const std::string &) { return {"0000000
 
 const std::vector<Writer> &writers() {
     static const std::vector<Writer> table = {
-        // name, input, write, output name, other outputs, writes over its input, refusal fails
+        // name, input, write, output name, other outputs, writes over its input, refusal fails,
+        // same output, read back beside its input, write with a log, further input, never replaces
         {"core_writer", make_nm_study, write_with_core, plain_name, no_companions, true, true, nullptr},
         {"tarvik_header", make_nm_study, write_with_tarvik, header_name, tarvik_companions, false, true, nullptr},
         {"tarvik_image", make_nm_study, write_with_tarvik, image_name, tarvik_companions, false, true, nullptr},
         {"quenby", make_interfile_study, write_with_quenby, plain_name, interfile_data, false, true,
-         same_quenby_output},
-        {"lorvat_listing", make_nm_study, write_with_lorvat, plain_name, no_companions, false, false, nullptr},
-        {"sivrek_picture", make_nm_study, write_with_sivrek, plain_name, no_companions, false, true, nullptr},
-        {"sivrek_list", make_nm_study, write_sivrek_list, list_name, list_companions, false, true, nullptr},
+         same_quenby_output, false, write_logged_with_quenby, interfile_data_path},
+        {"lorvat_listing", make_nm_study, write_with_lorvat, plain_name, no_companions, false, false, nullptr,
+         false, write_logged_with_lorvat},
+        {"sivrek_picture", make_nm_study, write_with_sivrek, plain_name, no_companions, false, true, nullptr,
+         false, write_logged_with_sivrek},
+        {"sivrek_list", make_nm_study, write_sivrek_list, list_name, list_companions, false, true, nullptr,
+         false, write_logged_sivrek_list},
         {"acr_nema_save", make_acr_nema_file, write_with_acr_nema_save, plain_name, no_companions, true,
          true, nullptr},
         {"pacs_acr_save", make_acr_nema_file, write_with_pacs_acr, plain_name, no_companions, true, true,
          nullptr},
         {"brenlo", make_little_endian_acr_nema, write_with_brenlo, plain_name, no_companions, false, true,
-         same_brenlo_output},
+         same_brenlo_output, false, write_logged_with_brenlo},
         {"brenlo_pixel_copy", make_swapped_acr_nema, write_brenlo_copy, pixel_copy_name, no_companions, false,
-         true, nullptr, true, true},
+         true, nullptr, true, write_logged_brenlo_copy, nullptr, true},
     };
     return table;
 }

@@ -37,6 +37,12 @@ struct Writer {
     // device, its folder is the input's, so never one the user may not write,
     // and its name is as long as the input's.
     bool read_back_beside_input = false;
+    // Writes the output as `write` does, with the log file `log` (-l); null
+    // for a writer that keeps no log.
+    int (*write_logged)(const std::string &input, const std::string &target, const std::string &log) = nullptr;
+    // A further file the run reads beside its input (quenby's image data
+    // file); null when there is none.
+    std::string (*further_input)(const std::string &input) = nullptr;
     // The output never takes a name that another file (or a link) holds: the
     // run then writes it under a fresh name, which it removes at its end, and
     // leaves what held the name as it was (brenlo's '_' pixel copy).

@@ -1,9 +1,7 @@
 // The main sequence of the small tools: records, options, log, work, end.
-#include <cstdio>
 #include <string>
 
 #include "toolframe/frame.h"
-#include "velmor_support/same_file.h"
 
 namespace toolframe {
 
@@ -17,6 +15,25 @@ void abort_with_reason(AppData *app, const char *text) {
     const char *reason = last_error_AppData(app);
     abort_with_reason(app ? app->log_handle : nullptr, text, reason ? reason : "");
 }
+
+namespace {
+
+// The log file is created anew (or emptied) when the log starts: a slip of
+// the keyboard must not cost a file the run is about to read or write, so
+// the log is checked against all of them before anything is made.
+void refuse_log_over_run_file(const ToolState &state, const ToolHooks &hooks) {
+    if (!state.log_name || state.log_name->empty()) return;
+    std::vector<velmor_support::RunFile> files;
+    if (state.input_name) files.push_back({"input file", *state.input_name});
+    if (state.output_name) files.push_back({"output file", *state.output_name});
+    if (hooks.run_files) hooks.run_files(state, files);
+    if (const velmor_support::RunFile *clash = velmor_support::find_same_file(*state.log_name, files))
+        abort_with_reason(state.log_handle(), state.texts->scan_failure_text,
+                          *state.log_name + ": is the " + clash->role + " " + clash->name +
+                              "; the log is not written over it");
+}
+
+}  // namespace
 
 ToolState &tool_state() {
     static ToolState state;
@@ -32,13 +49,7 @@ int run_tool(const ToolTexts &texts, const ToolHooks &hooks, int argc, char **ar
     if (parseCommandLine(argc, argv, hooks) != 0)
         log_abort(state.log_handle(), texts.scan_failure_text);
 
-    // The log file is created anew when the log starts: a slip of the
-    // keyboard must not empty the input file before the tool has read it.
-    if (state.log_name && state.input_name && velmor_support::same_file(*state.log_name, *state.input_name)) {
-        std::fprintf(stderr, "%s: is the input file; the log is not written over it\n",
-                     state.log_name->c_str());
-        log_abort(state.log_handle(), texts.scan_failure_text);
-    }
+    refuse_log_over_run_file(state, hooks);
 
     state.app.log_handle =
         log_start(&state.app, state.log_name ? state.log_name->c_str() : nullptr,

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolframe/tool_texts.h"
 #include "toolframe/verbosity.h"
 #include "velmor.h"
+#include "velmor_support/same_file.h"
 
 namespace toolframe {
 
@@ -56,6 +58,11 @@ struct ToolHooks {
     void (*after_options)(ToolState &state) = nullptr;
     // After init_AppData (quenby sets up its Interfile record here).
     void (*after_init)(ToolState &state) = nullptr;
+    // The files the run reads and writes besides the -i and -o files (a
+    // picture named after the input, the files of sivrek's folder and its
+    // list, quenby's image data file): the log must be none of them. Asked
+    // only when a log is named, before it is created.
+    void (*run_files)(const ToolState &state, std::vector<velmor_support::RunFile> &files) = nullptr;
     // After log_start stored the handle in the AppData.
     void (*after_log_start)(ToolState &state) = nullptr;
     // The tool's work; a non-zero status ends the run with the work failure text.

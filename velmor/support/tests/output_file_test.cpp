@@ -362,4 +362,58 @@ TEST(SameFile, FollowsLinksAndComparesDeviceAndInode) {
     EXPECT_TRUE(same_file(dir.file("missing"), dir.file("missing")));
 }
 
+// A name not made yet is the folder it would be made in and its last
+// component, links followed: no text comparison.
+TEST(SameFile, NamesNotMadeYetCompareByFolderAndLastComponent) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(".", dir.file("alias").c_str()), 0);
+    ASSERT_EQ(symlink("x.dcm", dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("dangling", dir.file("chain").c_str()), 0);
+    ASSERT_EQ(symlink("sub/x.dcm", dir.file("into_sub").c_str()), 0);
+    const struct {
+        std::string first, second;
+        bool same;
+    } cases[] = {
+        {dir.file("x.dcm"), dir.path() + "/./x.dcm", true},
+        {dir.file("x.dcm"), dir.file("alias/x.dcm"), true},
+        {dir.file("x.dcm"), dir.file("alias/alias/./x.dcm"), true},
+        {dir.file("x.dcm"), dir.file("sub/../x.dcm"), true},
+        {dir.file("x.dcm"), dir.file("sub/x.dcm"), false},
+        {dir.file("x.dcm"), dir.file("x.dcm/"), true},
+        {dir.file("x.dcm"), dir.file("dangling"), true},
+        {dir.file("x.dcm"), dir.file("chain"), true},
+        {dir.file("sub/x.dcm"), dir.file("into_sub"), true},
+        {dir.file("x.dcm"), dir.file("y.dcm"), false},
+        {dir.file("sub"), dir.file("sub/"), true},
+        {dir.file("nowhere/x.dcm"), dir.file("nowhere/x.dcm"), true},
+        {dir.file("nowhere/x.dcm"), dir.file("nowhere/./x.dcm"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(velmor_support::same_file(c.first, c.second), c.same) << c.first << " " << c.second;
+    // A name relative to the working folder, against its absolute spelling.
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_TRUE(velmor_support::same_file("./x.dcm", dir.file("alias/x.dcm")));
+    EXPECT_TRUE(velmor_support::same_file("x.dcm", "sub/../x.dcm"));
+    EXPECT_FALSE(velmor_support::same_file("x.dcm", "sub/x.dcm"));
+    ASSERT_EQ(chdir(here), 0);
+}
+
+TEST(SameFile, FindsTheFileOfARunThatANameLeadsTo) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(write_file(dir.file("in.dcm"), "in"));
+    ASSERT_EQ(symlink(".", dir.file("alias").c_str()), 0);
+    const std::vector<velmor_support::RunFile> files = {
+        {"input file", dir.file("in.dcm")}, {"output file", ""}, {"log file", dir.file("run.log")}};
+    using velmor_support::find_same_file;
+    EXPECT_EQ(find_same_file(dir.file("alias/in.dcm"), files), &files[0]);
+    EXPECT_EQ(find_same_file(dir.file("./run.log"), files), &files[2]);
+    EXPECT_EQ(find_same_file(dir.file("out.dcm"), files), nullptr);
+    EXPECT_EQ(find_same_file("", files), nullptr) << "a role without a file is none";
+}
+
 }  // namespace
