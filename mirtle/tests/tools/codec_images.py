@@ -54,6 +54,8 @@ CASES = {
     "one_column": (2, 45, 1, 16, 12, False, None),
     "flat": (2, 30, 20, 16, 16, False, "flat"),
     "u16_big_endian": (2, 13, 29, 16, 16, False, "big"),
+    # 180,000 bytes: exactly nine pieces of 20,000 for the gzip plug-in.
+    "u16_nine_pieces": (1, 300, 300, 16, 16, False, None),
 }
 
 
