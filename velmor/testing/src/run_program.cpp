@@ -150,6 +150,7 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         return result;
     }
 
+    if (options.while_running) options.while_running(child);
     int wait_status = 0;
     if (!wait_until(child, &wait_status, started + std::chrono::seconds(options.timeout_seconds))) {
         result.timed_out = true;
