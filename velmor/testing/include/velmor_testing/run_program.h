@@ -34,6 +34,12 @@ struct RunOptions {
 RunResult run_program(const std::string &program, const std::vector<std::string> &arguments,
                       const RunOptions &options = {});
 
+// Runs `program` like run_program under GNU time (/usr/bin/time) and sets
+// *peak_kib to its peak resident memory in KiB (0 when it cannot be measured,
+// for instance without /usr/bin/time).
+RunResult run_measuring_memory(const std::string &program, const std::vector<std::string> &arguments,
+                               long *peak_kib, const RunOptions &options = {});
+
 // The path of an executable `name` found in PATH; empty when absent. A name
 // holding a '/' is returned when it is executable.
 std::string find_program(const std::string &name);
