@@ -5,7 +5,10 @@
 // reaches the process first removes it (a file is unlinked; a directory
 // loses the files in it, then is removed), and then the process goes on as
 // the signal would have had it go: the handler that was there before is
-// called, or, when there was none, the process ends by the signal. The
+// called, or, when there was none, the process ends by the signal. (When
+// that handler lets the process go on, as a host such as tclsh may, a write
+// whose temporary file is gone fails at its commit and leaves the target as
+// it was.) The
 // handlers are installed the first time a name is held, never for a signal
 // the process ignores (SIGHUP under nohup), and stay for the life of the
 // process. Only the process that held a name removes it: a child made by
