@@ -8,7 +8,9 @@
 # - mirtle coding against "gzip -5" of the same pixel bytes, decoding against
 #   "gzip -dc" (at most 1.2x each), and the size against gzip's (within 1 %);
 # - the peak resident memory of every run on 100 frames and on 10 frames:
-#   the difference should stay within the input's size.
+#   the difference should stay within the input's size;
+# - jpegls2e's peak memory on one smooth 4096 x 4096 16-bit frame against
+#   that of "dcmcjpeg +e1" on the same frame (at most its peak).
 # Times are the median of RUNS whole-process runs (default 3), with the
 # input in the page cache.
 #
@@ -46,7 +48,7 @@ def element(group, elem, vr, value):
         return struct.pack("<HH2sHI", group, elem, vr.encode(), 0, len(value)) + value
     return struct.pack("<HH2sH", group, elem, vr.encode(), len(value)) + value
 
-def study(frames, pixels):
+def study(frames, pixels, size=512, bits=12):
     us = lambda v: struct.pack("<H", v)
     body = (element(2, 1, "OB", b"\0\1") + element(2, 2, "UI", b"1.2.840.10008.5.1.4.1.1.7") +
             element(2, 3, "UI", b"1.2.3.4.5") + element(2, 0x10, "UI", b"1.2.840.10008.1.2.1"))
@@ -56,9 +58,9 @@ def study(frames, pixels):
             element(0x0010, 0x0010, "PN", b"Bench^Codec") +
             element(0x0028, 0x0002, "US", us(1)) + element(0x0028, 0x0004, "CS", b"MONOCHROME2") +
             element(0x0028, 0x0008, "IS", str(frames).encode()) +
-            element(0x0028, 0x0010, "US", us(512)) + element(0x0028, 0x0011, "US", us(512)) +
-            element(0x0028, 0x0100, "US", us(16)) + element(0x0028, 0x0101, "US", us(12)) +
-            element(0x0028, 0x0102, "US", us(11)) + element(0x0028, 0x0103, "US", us(0)) +
+            element(0x0028, 0x0010, "US", us(size)) + element(0x0028, 0x0011, "US", us(size)) +
+            element(0x0028, 0x0100, "US", us(16)) + element(0x0028, 0x0101, "US", us(bits)) +
+            element(0x0028, 0x0102, "US", us(bits - 1)) + element(0x0028, 0x0103, "US", us(0)) +
             element(0x7FE0, 0x0010, "OW", pixels))
 
 rng = np.random.default_rng(7)
@@ -74,6 +76,13 @@ for count in (100, 10):
     part = pixels[: count * 512 * 512 * 2]
     open(os.path.join(work, "study%d.dcm" % count), "wb").write(study(count, part))
     open(os.path.join(work, "pixels%d.raw" % count), "wb").write(part)
+
+# One large smooth frame: a broad bright area on a gentle ramp, no noise.
+y, x = np.mgrid[0:4096, 0:4096].astype(np.float64)
+smooth = 8000 + 20000 * np.exp(-((x - 2048) ** 2 + (y - 2048) ** 2) / 2.0e6) + 3000 * x / 4096
+smooth = np.clip(smooth, 0, 65535).astype("<u2").tobytes()
+open(os.path.join(work, "smooth.dcm"), "wb").write(study(1, smooth, size=4096, bits=16))
+open(os.path.join(work, "smooth.pgm"), "wb").write(b"P5\n4096 4096\n65535\n" + smooth)
 PY
 
 source "$source_dir/bench/measure.sh"
@@ -138,3 +147,9 @@ for command in fenlow_code fenlow_decode mirtle_code mirtle_decode; do
     step=${!command}
     printf '%-34s %10d %10d %10d\n' "${step/_/ }" "$p100" "$p10" "$((p100 - p10))"
 done
+
+jpegls2e_code=("$build_dir/plugins/jpegls2e" -i"$work/smooth.pgm" -o"$work/smooth.jpg")
+dcmtk_smooth_code=(dcmcjpeg +e1 "$work/smooth.dcm" "$work/smooth.70.dcm")
+ours=$(peak_kib "${jpegls2e_code[@]}"); peer=$(peak_kib "${dcmtk_smooth_code[@]}")
+printf '%-34s %10s %10s %8s\n' "4096 x 4096 x 16 bits, smooth" "ours KiB" "peer KiB" ratio
+printf '%-34s %10d %10d %8.2f %s\n' "jpegls2e / dcmcjpeg +e1 (peak)" "$ours" "$peer" "$(ratio "$ours" "$peer")" "<= 1"

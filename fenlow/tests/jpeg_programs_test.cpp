@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "codec_runs.h"
+#include "velmor_testing/dicom_bytes.h"
+#include "velmor_testing/environment.h"
 #include "velmor_testing/files.h"
 #include "velmor_testing/run_program.h"
 #include "velmor_testing/scratch_dir.h"
@@ -79,6 +81,66 @@ const DcmtkCase DCMTK_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Streams, ProgramsOnDcmtkStreams, testing::ValuesIn(DCMTK_CASES),
                          [](const testing::TestParamInfo<DcmtkCase> &info) { return std::string(info.param.name); });
+
+// A smooth 4096 x 4096 frame of 16-bit samples: a broad bright area on a
+// gentle ramp, little endian.
+std::vector<uint8_t> smooth_large_frame() {
+    constexpr int kSize = 4096;
+    std::vector<uint8_t> bytes(size_t(kSize) * kSize * 2);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const long dx = x - kSize / 2, dy = y - kSize / 2;
+            const long bump = 20000 * 4000000L / (4000000L + dx * dx + dy * dy);
+            const uint16_t value = uint16_t(8000 + bump + 3000L * x / kSize);
+            const size_t at = (size_t(y) * kSize + x) * 2;
+            bytes[at] = uint8_t(value);
+            bytes[at + 1] = uint8_t(value >> 8);
+        }
+    return bytes;
+}
+
+// jpegls2e codes a large frame in no more memory than dcmcjpeg +e1 takes to
+// code the same frame.
+TEST(Programs, CodeALargeFrameInNoMoreMemoryThanDcmcjpeg) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory would be counted";
+#endif
+    VELMOR_SKIP_WITHOUT_PROGRAM("dcmcjpeg");
+    VELMOR_SKIP_WITHOUT_PROGRAM("/usr/bin/time");
+    ScratchDir scratch("fenlow");
+    ASSERT_TRUE(scratch.ok());
+    const std::vector<uint8_t> samples = smooth_large_frame();
+    const std::string header = "P5\n4096 4096\n65535\n";
+    std::vector<uint8_t> pgm(header.begin(), header.end());
+    pgm.insert(pgm.end(), samples.begin(), samples.end());
+    ASSERT_TRUE(velmor_testing::write_file(scratch.file("frame.pgm"), pgm));
+    const std::string sop_class = "1.2.840.10008.5.1.4.1.1.7";
+    velmor_testing::DicomBytes dicom = velmor_testing::meta_header("1.2.840.10008.1.2.1", true, sop_class, "2.25.4096");
+    dicom.explicit_padded(0x0008, 0x0016, "UI", sop_class)
+        .explicit_padded(0x0008, 0x0018, "UI", "2.25.4096")
+        .explicit_padded(0x0008, 0x0060, "CS", "OT")
+        .explicit_us(0x0028, 0x0002, {1})
+        .explicit_padded(0x0028, 0x0004, "CS", "MONOCHROME2")
+        .explicit_us(0x0028, 0x0010, {4096})
+        .explicit_us(0x0028, 0x0011, {4096})
+        .explicit_us(0x0028, 0x0100, {16})
+        .explicit_us(0x0028, 0x0101, {16})
+        .explicit_us(0x0028, 0x0102, {15})
+        .explicit_us(0x0028, 0x0103, {0})
+        .explicit_element(0x7FE0, 0x0010, "OW", samples);
+    ASSERT_TRUE(velmor_testing::write_file(scratch.file("frame.dcm"), dicom.bytes()));
+
+    long ours = 0, theirs = 0;
+    RunResult run = velmor_testing::run_measuring_memory(
+        program_dir() + "/jpegls2e", {"-i" + scratch.file("frame.pgm"), "-o" + scratch.file("frame.jpg")}, &ours);
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = velmor_testing::run_measuring_memory("dcmcjpeg", {"+e1", scratch.file("frame.dcm"), scratch.file("dcmtk.dcm")},
+                                               &theirs);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_GT(ours, 0);
+    ASSERT_GT(theirs, 0);
+    EXPECT_LE(ours, theirs) << "peak KiB of jpegls2e and of dcmcjpeg +e1";
+}
 
 // Restart intervals, a second Huffman table, predictor 6, segments to pass
 // over and a pad byte after the end: decoded as dcmdjpeg decodes them.

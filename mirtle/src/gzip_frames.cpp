@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
+#include "gzip_member.h"
 #include "velmor1.h"
 
 namespace mirtle {
@@ -35,6 +37,34 @@ public:
 private:
     gzFile file_;
 };
+
+// What the user is told of a member that does not give exactly the frame;
+// empty when it does.
+std::string member_problem(const MemberReading &reading, const std::string &which, uint32_t length) {
+    const std::string data = "the gzip data of " + which;
+    const std::string bytes = std::to_string(length) + " bytes";
+    switch (reading.outcome) {
+    case MemberReading::kExact:
+        return std::string();
+    case MemberReading::kNoGzip:
+        return "the coded " + which + " is no gzip data";
+    case MemberReading::kShort:
+        return data + " give " + std::to_string(reading.produced) + " of its " + bytes +
+               (reading.damaged ? " (damaged data)" : "");
+    case MemberReading::kLong:
+        return data + " give more than its " + bytes;
+    case MemberReading::kNoTrailer:
+        return data + " end before the CRC and length that close their member";
+    case MemberReading::kCheckFailed:
+        return data + " fail their member's CRC or length check (" + reading.zlib_message + ")";
+    case MemberReading::kTrailing:
+        return "the gzip member of " + which + " is followed by " + std::to_string(reading.trailing) +
+               " more bytes";
+    case MemberReading::kUnreadable:
+        break;
+    }
+    return data + " cannot be read" + (reading.zlib_message.empty() ? "" : " (" + reading.zlib_message + ")");
+}
 
 }  // namespace
 
@@ -84,30 +114,19 @@ int16_t decode_one_frame(PluginCodecPrivate *codec, FrameBuffer *frame, const Fr
         log_error(codec, "the coded " + which + " cannot be written to " + path);
         return codec_plugin::kFrameFile;
     }
-    GzipFile file(path, "rb");
-    if (!file.get()) {
-        log_error(codec, path + " cannot be opened for gzip reading");
-        return codec_plugin::kGzipFailed;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        log_error(codec, path + " cannot be opened for reading");
+        return codec_plugin::kFrameFile;
     }
-    // zlib would hand out bytes that are no gzip data as they are.
-    if (gzdirect(file.get())) {
-        log_error(codec, "the coded " + which + " is no gzip data");
-        return codec_plugin::kGzipFailed;
-    }
-    uint8_t *bytes = frame->buffer;
-    uint32_t left = frame->length, done = 0;
-    while (true) {
-        const uint32_t piece = std::min(left, kPiece);
-        const int got = gzread(file.get(), bytes + done, piece);
-        if (got != int(piece)) {
-            log_error(codec, "the gzip data of " + which + " give " + std::to_string(done + std::max(got, 0)) +
-                                 " of its " + std::to_string(frame->length) + " bytes" +
-                                 (got < 0 ? " (damaged data)" : ""));
-            return codec_plugin::kGzipFailed;
-        }
-        done += piece;
-        left -= piece;
-        if (piece < kPiece) break;
+    // zlib's gzread would join a second member on, skip bytes that follow
+    // and leave a trailer unread once the frame is full: the member is
+    // inflated here and checked whole instead.
+    const MemberReading reading = read_member(file.get(), frame->buffer, frame->length, kPiece);
+    const std::string problem = member_problem(reading, which, frame->length);
+    if (!problem.empty()) {
+        log_error(codec, problem);
+        return reading.outcome == MemberReading::kUnreadable ? codec_plugin::kFrameFile : codec_plugin::kCodedDataWrong;
     }
     return 0;
 }

@@ -100,27 +100,54 @@ TEST(GzipDecoder, ReadsFramesGzippedElsewhere) {
 }
 
 struct DamageCase {
+    const char *image;
     const char *damage;
+    const char *level;
     const char *said;
 };
 
-// A fragment cut short, no gzip data, or fewer bytes than the frame: the
-// decoder fails with a message and nothing is written.
+// A fragment cut short, no gzip data, fewer bytes than the frame, or a
+// member that is not exactly the frame's bytes ended by its verified CRC and
+// length: the decoder fails with a message and nothing is written. The
+// damaged members of the frame of nine whole pieces are 196,616 bytes long,
+// so a reader that stops once the frame is full never reaches their trailer.
 TEST(GzipDecoder, RefusesDamagedFragments) {
-    const DamageCase cases[] = {{"cut", "give"}, {"plain", "no gzip data"}, {"short", "give 3920 of its 3922 bytes"}};
+    const DamageCase cases[] = {
+        {"u12", "cut", "5", "give"},
+        {"u12", "plain", "5", "no gzip data"},
+        {"u12", "short", "5", "give 3920 of its 3922 bytes"},
+        {"u16_nine_pieces", "flip", "0", "fail their member's CRC or length check (incorrect data check)"},
+        {"u16_nine_pieces", "trailer", "0", "end before the CRC and length that close their member"},
+        {"u16_nine_pieces", "long", "0", "give more than its 180000 bytes"},
+        {"u16_nine_pieces", "member", "0", "is followed by 28 more bytes"},
+        {"u16_nine_pieces", "trailing", "0", "is followed by 2 more bytes"},
+    };
     for (const DamageCase &c : cases) {
         ScratchDir scratch("mirtle");
         ASSERT_TRUE(scratch.ok());
-        const std::string source = make_case(scratch, "u12");
+        const std::string source = make_case(scratch, c.image);
         const std::string coded = scratch.file("damaged.dcm"), back = scratch.file("back.dcm");
-        python_check({gzip_check(), "make", source, coded, "5", c.damage});
+        python_check({gzip_check(), "make", source, coded, c.level, c.damage});
         const RunResult run = convert({"decode", coded, back});
         EXPECT_NE(run.status, 0) << c.damage;
         EXPECT_NE(run.err.find(std::string("gzip codec: ") + "the "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.damage << ": " << run.err;
-        EXPECT_NE(run.err.find("decode_one_frame() returned error"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("decode_one_frame() returned error -26"), std::string::npos) << run.err;
         EXPECT_FALSE(velmor_testing::file_exists(back)) << c.damage;
     }
+}
+
+// A member of odd length, padded to an even item with one zero byte, is
+// whole: it decodes.
+TEST(GzipDecoder, AcceptsTheZeroBytePaddingAnOddMember) {
+    ScratchDir scratch("mirtle");
+    ASSERT_TRUE(scratch.ok());
+    const std::string source = make_case(scratch, "u16_nine_pieces");
+    const std::string coded = scratch.file("odd.dcm"), back = scratch.file("back.dcm");
+    python_check({gzip_check(), "make", source, coded, "0", "odd"});
+    const RunResult run = convert({"decode", coded, back});
+    ASSERT_EQ(run.status, 0) << run.err;
+    python_check({images(), "same-bytes", source, back});
 }
 
 // A frame the core cannot deliver stops the coder instead of being coded as

@@ -209,15 +209,10 @@ TEST(Conversion, MoreThan32767Frames) {
 TEST(Conversion, ClaimedHugeFramesCostNoMemory) {
     if (!file_exists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time (package time)";
     ScratchDir dir;
-    auto r = run_program("/usr/bin/time",
-                          {"-f", "%M", "-o", dir.file("rss"), TARVIK_PROGRAM, "-i",
-                           fixture("hostile_huge_frames.dcm"), "-o", dir.file("out.hdr")});
+    long peak_kib = 0;
+    auto r = velmor_testing::run_measuring_memory(
+        TARVIK_PROGRAM, {"-i", fixture("hostile_huge_frames.dcm"), "-o", dir.file("out.hdr")}, &peak_kib);
     EXPECT_EQ(r.status, 255);
-    // GNU time puts "Command exited with non-zero status" before the figure.
-    const std::string rss = read_file(dir.file("rss"));
-    const size_t last_line = rss.find_last_of('\n', rss.size() >= 2 ? rss.size() - 2 : 0);
-    const long peak_kib =
-        std::atol(rss.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
     EXPECT_GT(peak_kib, 0);
     EXPECT_LT(peak_kib, 300 * 1024) << "peak RSS in KiB";
 }

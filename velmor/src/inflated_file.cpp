@@ -32,11 +32,16 @@ std::string temporary_directory() {
 }  // namespace
 
 bool inflate_to_temporary_file(const uint8_t *data, size_t size, std::string *path,
-                               std::string *error) {
+                               velmor_support::RemovedOnSignal *on_signal, std::string *error) {
     std::string name = temporary_directory() + "/velmor_inflated_XXXXXX";
     std::vector<char> pattern(name.begin(), name.end());
     pattern.push_back('\0');
-    const int fd = mkstemp(pattern.data());
+    int fd;
+    {
+        const velmor_support::SignalsHeldBack made_and_held;
+        fd = mkstemp(pattern.data());
+        if (fd >= 0) on_signal->hold(pattern.data());
+    }
     if (fd < 0) {
         *error = "cannot create a temporary file to inflate the data set: " + std::string(std::strerror(errno));
         return false;
@@ -49,6 +54,7 @@ bool inflate_to_temporary_file(const uint8_t *data, size_t size, std::string *pa
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         ::close(fd);
         ::unlink(name.c_str());
+        on_signal->release();
         *error = "cannot start inflating the data set";
         return false;
     }
@@ -100,6 +106,7 @@ bool inflate_to_temporary_file(const uint8_t *data, size_t size, std::string *pa
     }
     if (!ok) {
         ::unlink(name.c_str());
+        on_signal->release();
         return false;
     }
     *path = name;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "velmor.h"
+#include "velmor_support/removed_on_signal.h"
 
 struct VelmorObjectState {
     // The file an imported object was read from; pixel descriptors name it.
@@ -12,6 +13,7 @@ struct VelmorObjectState {
     // A file the object owns and removes when it is freed: the inflated data
     // set of a deflated file, which its pixel descriptors name.
     std::string temporary_file;
+    velmor_support::RemovedOnSignal temporary_file_on_signal;
 };
 
 namespace velmor {

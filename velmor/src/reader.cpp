@@ -546,7 +546,8 @@ bool DicomReader::read_data_set(ElementNode *root, const Syntax &syntax) {
 // the object owns; its elements and pixel descriptors come from that file.
 bool DicomReader::read_deflated(DicomObject *object, size_t position) {
     std::string path, error;
-    if (!inflate_to_temporary_file(data_ + position, size_ - position, &path, &error))
+    if (!inflate_to_temporary_file(data_ + position, size_ - position, &path,
+                                   &object->state->temporary_file_on_signal, &error))
         return fail(position, error);
     object->state->temporary_file = path; // removed with the object, also on failure
     MappedFile inflated;
@@ -561,6 +562,7 @@ bool DicomReader::read_deflated(DicomObject *object, size_t position) {
         // Nothing refers to the inflated file: it need not outlive the read.
         ::unlink(path.c_str());
         object->state->temporary_file.clear();
+        object->state->temporary_file_on_signal.release();
     }
     return true;
 }

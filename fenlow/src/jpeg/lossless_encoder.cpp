@@ -53,17 +53,14 @@ void put_marker(std::vector<uint8_t> &out, uint8_t marker) {
     out.push_back(marker);
 }
 
-}  // namespace
-
-std::vector<uint8_t> encode_lossless(const GreyImage &image) {
-    const int precision = image.bytes_per_sample() == 1 ? 8 : 16;
+// Calls `use` with the difference of every sample from predictor 1 (the
+// sample to the left; above it in the first column; 2^(P-1) for the very
+// first), modulo 2^16, row after row. Made again for each pass rather than
+// kept: a frame's differences would take twice the memory of its samples.
+template <typename Use>
+void for_each_difference(const GreyImage &image, int precision, Use use) {
     const uint32_t rows = image.rows, columns = image.columns;
     const uint16_t *samples = image.samples.data();
-
-    // Differences from predictor 1 (the sample to the left; above it in the
-    // first column; 2^(P-1) for the very first), modulo 2^16.
-    std::vector<int32_t> differences(size_t(rows) * columns);
-    std::array<uint32_t, kCategories> frequencies{};
     for (uint32_t y = 0; y < rows; ++y) {
         const uint16_t *row = samples + size_t(y) * columns;
         for (uint32_t x = 0; x < columns; ++x) {
@@ -72,15 +69,25 @@ std::vector<uint8_t> encode_lossless(const GreyImage &image) {
                                                 : 1u << (precision - 1);
             int32_t difference = int32_t((row[x] - prediction) & 0xFFFF);
             if (difference > 32768) difference -= 65536;
-            differences[size_t(y) * columns + x] = difference;
-            ++frequencies[size_t(category_of(difference))];
+            use(difference);
         }
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_lossless(const GreyImage &image) {
+    const int precision = image.bytes_per_sample() == 1 ? 8 : 16;
+    const uint32_t rows = image.rows, columns = image.columns;
+
+    std::array<uint32_t, kCategories> frequencies{};
+    for_each_difference(image, precision,
+                        [&](int32_t difference) { ++frequencies[size_t(category_of(difference))]; });
     const HuffmanSpec table = optimal_table(frequencies);
     const HuffmanCodes codes = codes_of(table);
 
     std::vector<uint8_t> out;
-    out.reserve(differences.size() * size_t(precision) / 4 + 1024);
+    out.reserve(image.samples.size() * size_t(precision) / 4 + 1024);
     put_marker(out, kSOI);
     put_marker(out, kSOF3);
     put_u16(out, 11);
@@ -98,12 +105,12 @@ std::vector<uint8_t> encode_lossless(const GreyImage &image) {
     out.insert(out.end(), {1, 1, 0x00, 1, 0, 0x00});  // component 1 with table 0; predictor 1, Pt 0
 
     BitWriter bits(out);
-    for (const int32_t difference : differences) {
+    for_each_difference(image, precision, [&](int32_t difference) {
         const int category = category_of(difference);
         bits.put(codes.code[size_t(category)], codes.length[size_t(category)]);
         if (category > 0 && category < 16)
             bits.put(uint32_t(difference < 0 ? difference - 1 : difference), category);
-    }
+    });
     bits.flush();
     put_marker(out, kEOI);
     return out;

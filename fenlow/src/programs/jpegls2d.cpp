@@ -5,7 +5,7 @@
 
 namespace {
 
-bool decode(const std::vector<uint8_t> &in, std::vector<uint8_t> *out, std::string *error) {
+bool decode(std::vector<uint8_t> in, std::vector<uint8_t> *out, std::string *error) {
     fenlow::GreyImage image;
     if (!fenlow::decode_lossless(in, &image, error)) return false;
     *out = fenlow::pgm_bytes(image);

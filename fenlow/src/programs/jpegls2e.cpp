@@ -5,9 +5,11 @@
 
 namespace {
 
-bool encode(const std::vector<uint8_t> &in, std::vector<uint8_t> *out, std::string *error) {
+bool encode(std::vector<uint8_t> in, std::vector<uint8_t> *out, std::string *error) {
     fenlow::GreyImage image;
     if (!fenlow::parse_pgm(in, &image, error)) return false;
+    // The file's bytes are not needed beside the samples while coding.
+    std::vector<uint8_t>().swap(in);
     *out = fenlow::encode_lossless(image);
     return true;
 }

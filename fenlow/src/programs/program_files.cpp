@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "velmor_support/output_file.h"
 
@@ -99,7 +100,7 @@ bool write_output_file(const std::string &path, const std::vector<uint8_t> &byte
 }
 
 int run_program(const char *program, int argc, char **argv,
-                bool (*convert)(const std::vector<uint8_t> &in, std::vector<uint8_t> *out, std::string *error)) {
+                bool (*convert)(std::vector<uint8_t> in, std::vector<uint8_t> *out, std::string *error)) {
     ProgramPaths paths;
     std::string error;
     std::vector<uint8_t> input, output;
@@ -107,7 +108,7 @@ int run_program(const char *program, int argc, char **argv,
               read_whole_file(paths.input, &input, &error);
     if (ok) {
         try {
-            ok = convert(input, &output, &error);
+            ok = convert(std::move(input), &output, &error);
             if (!ok) error = paths.input + ": " + error;
         } catch (const std::bad_alloc &) {
             ok = false;

@@ -25,8 +25,9 @@ bool read_whole_file(const std::string &path, std::vector<uint8_t> *bytes, std::
 bool write_output_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error);
 
 // Runs a program's work: prints "<program>: <error>" on one line and returns 1
-// when it fails, 0 otherwise.
+// when it fails, 0 otherwise. The input's bytes pass to `convert`, which may
+// let them go once it has what it needs of them.
 int run_program(const char *program, int argc, char **argv,
-                bool (*convert)(const std::vector<uint8_t> &in, std::vector<uint8_t> *out, std::string *error));
+                bool (*convert)(std::vector<uint8_t> in, std::vector<uint8_t> *out, std::string *error));
 
 }  // namespace fenlow

@@ -16,11 +16,13 @@ bool ScratchDirectory::make(std::string *error) {
     std::string pattern = std::string(root && *root ? root : "/tmp") + "/velmor-codec.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    const velmor_support::SignalsHeldBack made_and_held;
     if (!::mkdtemp(name.data())) {
         *error = "cannot make a private directory like " + pattern + ": " + std::strerror(errno);
         return false;
     }
     path_ = name.data();
+    on_signal_.hold(path_, true);
     return true;
 }
 
@@ -35,6 +37,7 @@ void ScratchDirectory::remove() {
         ::closedir(directory);
     }
     ::rmdir(path_.c_str());
+    on_signal_.release();
     path_.clear();
 }
 

@@ -7,6 +7,8 @@ Usage:
   codec_images.py cases                      list the case names
   codec_images.py claim-frames <in.dcm> <out.dcm> <n>
       the file with Number of Frames <n>, its pixel data unchanged
+  codec_images.py deflate <in.dcm> <out.dcm>
+      the file with its data set deflated (1.2.840.10008.1.2.1.99)
   codec_images.py same-values <a.dcm> <b.dcm>
       the two native files' frames hold the same sample values, read with
       pydicom as 8- or 16-bit patterns (bits above those stored included)
@@ -20,7 +22,7 @@ import warnings
 import numpy as np
 import pydicom
 from pydicom.dataset import FileDataset, FileMetaDataset
-from pydicom.uid import ExplicitVRBigEndian, ExplicitVRLittleEndian
+from pydicom.uid import DeflatedExplicitVRLittleEndian, ExplicitVRBigEndian, ExplicitVRLittleEndian
 
 warnings.filterwarnings("ignore")
 
@@ -54,6 +56,10 @@ CASES = {
     "one_column": (2, 45, 1, 16, 12, False, None),
     "flat": (2, 30, 20, 16, 16, False, "flat"),
     "u16_big_endian": (2, 13, 29, 16, 16, False, "big"),
+    # 180,000 bytes: exactly nine pieces of 20,000 for the gzip plug-in.
+    "u16_nine_pieces": (1, 300, 300, 16, 16, False, None),
+    # A run long enough to be caught half-way.
+    "many_frames": (150, 64, 64, 16, 12, False, None),
 }
 
 
@@ -156,6 +162,11 @@ def main(argv):
     if command == "claim-frames":
         ds = pydicom.dcmread(argv[2])
         ds.NumberOfFrames = int(argv[4])
+        ds.save_as(argv[3], write_like_original=False)
+        return 0
+    if command == "deflate":
+        ds = pydicom.dcmread(argv[2])
+        ds.file_meta.TransferSyntaxUID = DeflatedExplicitVRLittleEndian
         ds.save_as(argv[3], write_like_original=False)
         return 0
     problems = {"same-values": same_values, "same-bytes": same_bytes}[command](argv[2], argv[3])

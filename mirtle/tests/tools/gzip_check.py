@@ -7,13 +7,26 @@ Usage:
       every frame is one fragment holding one gzip member that inflates to
       the source frame's samples, little endian; its deflate data are what
       zlib makes at <level>, and its XFL byte says 2 at level 9 and 4 below 2
-  gzip_check.py make <source.dcm> <out.dcm> <level> [cut|plain|short]
+  gzip_check.py make <source.dcm> <out.dcm> <level> [<damage>]
       writes the source's frames gzipped by Python at <level> as a gzip-coded
-      file; cut ends each fragment early, plain stores the frames without
-      gzip, short leaves the last sample out of each frame
+      file; the damage is one of
+        cut      each fragment ends early
+        plain    the frames are stored without gzip
+        short    the last sample of each frame is left out
+      or, on a member that a header comment makes 196,616 bytes long (8
+      more than a multiple of 16,384, so that a reader taking its input in
+      such blocks stops before the trailer):
+        flip      one bit of the last stored bytes is flipped (level 0)
+        trailer   the member ends before its 8-byte trailer
+        long      the member gives the frame and 100 bytes more
+        member    a second member follows
+        trailing  other bytes follow
+        odd       no damage: a member of 196,617 bytes, which the item's
+                  one zero byte pads
 Exits 0 when all is well, else 1 with one line per problem.
 """
 import gzip
+import struct
 import sys
 import warnings
 import zlib
@@ -70,16 +83,47 @@ def check_fragments(coded_path, source_path, level):
     return problems
 
 
+def padded_member(data, level, length):
+    """One gzip member of the data whose FCOMMENT field makes it `length` bytes."""
+    deflater = zlib.compressobj(level, zlib.DEFLATED, -15)
+    deflated = deflater.compress(data) + deflater.flush()
+    comment = length - 10 - len(deflated) - 8 - 1
+    assert comment >= 0, "frame too large for the padded member"
+    header = bytes([0x1F, 0x8B, 8, 0x10, 0, 0, 0, 0, 0, 255]) + b"x" * comment + b"\0"
+    trailer = struct.pack("<II", zlib.crc32(data), len(data) & 0xFFFFFFFF)
+    return header + deflated + trailer
+
+
+PADDED = 196616
+
+
+def damaged(frame, level, damage, sample_bytes):
+    if damage in (None, "short", "cut", "plain"):
+        if damage == "short":
+            frame = frame[:-sample_bytes]
+        coded = frame if damage == "plain" else gzip.compress(frame, level)
+        return coded[: len(coded) // 2] if damage == "cut" else coded
+    if damage == "long":
+        return padded_member(frame + bytes(range(100)), level, PADDED)
+    if damage == "odd":
+        return padded_member(frame, level, PADDED + 1)
+    member = padded_member(frame, level, PADDED)
+    if damage == "flip":
+        at = len(member) - 8 - 3  # inside the last stored block's bytes at level 0
+        return member[:at] + bytes([member[at] ^ 0x10]) + member[at + 1:]
+    if damage == "trailer":
+        return member[:-8]
+    if damage == "member":
+        return member + gzip.compress(b"more", level)
+    if damage == "trailing":
+        return member + b"ab"
+    raise SystemExit("unknown damage " + damage)
+
+
 def make(source_path, target_path, level, damage):
     ds = pydicom.dcmread(source_path)
-    frames = []
-    for frame in little_endian_frames(ds):
-        if damage == "short":
-            frame = frame[: -(1 if ds.BitsAllocated == 8 else 2)]
-        coded = frame if damage == "plain" else gzip.compress(frame, level)
-        if damage == "cut":
-            coded = coded[: len(coded) // 2]
-        frames.append(coded)
+    sample_bytes = 1 if ds.BitsAllocated == 8 else 2
+    frames = [damaged(frame, level, damage, sample_bytes) for frame in little_endian_frames(ds)]
     ds.PixelData = encapsulate(frames, has_bot=True)
     ds["PixelData"].VR = "OB"
     ds["PixelData"].is_undefined_length = True

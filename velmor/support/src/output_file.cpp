@@ -151,6 +151,7 @@ bool OutputFile::open_in_place() {
 }
 
 bool OutputFile::create_temporary(const std::string &directory, const std::string &base) {
+    const SignalsHeldBack made_and_held;
     const std::string &preferred = options_.preferred_temporary_name;
     if (!preferred.empty() && preferred != base && preferred.find('/') == std::string::npos) {
         // Only a name that holds nothing at all: never a link, never a file
@@ -159,6 +160,7 @@ bool OutputFile::create_temporary(const std::string &directory, const std::strin
         fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             temporary_ = name;
+            temporary_on_signal_.hold(temporary_);
             return true;
         }
     }
@@ -169,6 +171,7 @@ bool OutputFile::create_temporary(const std::string &directory, const std::strin
         return false;
     }
     temporary_ = name;
+    temporary_on_signal_.hold(temporary_);
     return true;
 }
 
@@ -234,6 +237,7 @@ bool OutputFile::commit() {
         return false;
     }
     temporary_.clear();
+    temporary_on_signal_.release();
     committed_ = true;
     return true;
 }
@@ -276,6 +280,7 @@ bool OutputFile::commit_without_replacing(const std::string &name) {
         return false;
     }
     temporary_.clear();
+    temporary_on_signal_.release();
     committed_ = true;
     return true;
 }
@@ -289,6 +294,7 @@ void OutputFile::abandon() {
     fd_ = device_fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    temporary_on_signal_.release();
     used_ = 0;
 }
 

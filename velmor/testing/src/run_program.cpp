@@ -150,6 +150,7 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         return result;
     }
 
+    if (options.while_running) options.while_running(child);
     int wait_status = 0;
     if (!wait_until(child, &wait_status, started + std::chrono::seconds(options.timeout_seconds))) {
         result.timed_out = true;
@@ -161,6 +162,26 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     else if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
     result.out = read_file(out_path);
     result.err = read_file(err_path);
+    return result;
+}
+
+RunResult run_measuring_memory(const std::string &program, const std::vector<std::string> &arguments,
+                               long *peak_kib, const RunOptions &options) {
+    *peak_kib = 0;
+    ScratchDir figures("velmor_time");
+    const std::string executable = find_program(program);
+    if (!figures.ok() || executable.empty() || !have_program("/usr/bin/time")) {
+        RunResult result;
+        result.err = "cannot measure " + program + ": no scratch directory, program or /usr/bin/time";
+        return result;
+    }
+    std::vector<std::string> timed = {"-f", "%M", "-o", figures.file("rss"), executable};
+    timed.insert(timed.end(), arguments.begin(), arguments.end());
+    const RunResult result = run_program("/usr/bin/time", timed, options);
+    // GNU time puts "Command exited with non-zero status" before the figure.
+    const std::string text = read_file(figures.file("rss"));
+    const size_t last_line = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    *peak_kib = std::atol(text.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
     return result;
 }
 

@@ -26,6 +26,7 @@ enum Status : int16_t {
     kFrameFile = -23,          // a frame file could not be written
     kFrameRefused = -24,       // a frame the plug-in's format cannot carry
     kGzipFailed = -25,         // zlib refused to open, write or close a gzip file
+    kCodedDataWrong = -26,     // coded data that do not give exactly the frame's bytes
 };
 
 // The library's private record, made by LibraryInit and freed through the

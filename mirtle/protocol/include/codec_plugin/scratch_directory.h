@@ -1,9 +1,12 @@
 // A private directory for the files of one frame: made with mkdtemp in
-// TMPDIR (else /tmp) and removed with its files when it goes out of scope, so
-// no file a user keeps is ever touched and parallel runs never share a name.
+// TMPDIR (else /tmp) and removed with its files when it goes out of scope, or
+// when a SIGINT, SIGTERM or SIGHUP ends the process, so no file a user keeps
+// is ever touched, parallel runs never share a name and none is left behind.
 #pragma once
 
 #include <string>
+
+#include "velmor_support/removed_on_signal.h"
 
 namespace codec_plugin {
 
@@ -24,6 +27,7 @@ public:
 
 private:
     std::string path_;
+    velmor_support::RemovedOnSignal on_signal_;
 };
 
 }  // namespace codec_plugin

@@ -8,7 +8,8 @@
 //   (a new file gets the usual mode the umask leaves). The old file stays whole
 //   until that rename, so a failed write, an abandoned one or a crash leaves
 //   it untouched, a link keeps pointing at the new file, and a file the bytes
-//   are copied from can be the target;
+//   are copied from can be the target. A SIGINT, SIGTERM or SIGHUP that ends
+//   the process removes the temporary file (see removed_on_signal.h);
 // - a character or block device or a pipe: written in place;
 // - a directory, a regular file the user may not write, or anything else: refused
 //   by open(), like a file that cannot be created.
@@ -21,6 +22,8 @@
 #include <sys/types.h>
 #include <string>
 #include <vector>
+
+#include "velmor_support/removed_on_signal.h"
 
 namespace velmor_support {
 
@@ -117,6 +120,7 @@ private:
     std::string name_;
     std::string path_;
     std::string temporary_;
+    RemovedOnSignal temporary_on_signal_;  // holds temporary_ while it exists
     int fd_ = -1;         // the temporary file, the device or pipe, or the gathering file
     int device_fd_ = -1;  // the device or pipe while its bytes are gathered
     bool in_place_ = false;

@@ -1,6 +1,9 @@
 // Runs a program without a shell and collects its exit status and streams.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,9 @@ struct RunOptions {
     std::vector<std::string> env;   // extra NAME=VALUE, replacing a variable of that name
     bool has_stdin = false;
     int timeout_seconds = 300;      // then the program (and its process group) is killed
+    // Called with the program's process id once it has started, before it
+    // is waited for: a test that acts on the running program (signals it).
+    std::function<void(pid_t)> while_running;
 };
 
 // Runs `program` (a path, or a name looked up in PATH) with `arguments`;
@@ -27,6 +33,12 @@ struct RunOptions {
 // program cannot be started, status is -1 and err says why.
 RunResult run_program(const std::string &program, const std::vector<std::string> &arguments,
                       const RunOptions &options = {});
+
+// Runs `program` like run_program under GNU time (/usr/bin/time) and sets
+// *peak_kib to its peak resident memory in KiB (0 when it cannot be measured,
+// for instance without /usr/bin/time).
+RunResult run_measuring_memory(const std::string &program, const std::vector<std::string> &arguments,
+                               long *peak_kib, const RunOptions &options = {});
 
 // The path of an executable `name` found in PATH; empty when absent. A name
 // holding a '/' is returned when it is executable.
