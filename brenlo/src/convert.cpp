@@ -126,6 +126,7 @@ int convert_acr_file(const ConversionRequest &request, const char *command_file)
     settings.names_in_use = {files.input, files.output, files.log, files.command_file};
     settings.copy = &pixel_copy;
     const std::string failure = acr_to_dicom(&application, held.acr_, &io_object, settings);
+    if (!pixel_copy.file.empty() && !pixel_copy.temporary) remember_kept_pixel_copy(pixel_copy.file);
     if (!failure.empty()) {
         std::fprintf(stderr, "%s\n*** brenlo program ended in correctly ***\n", failure.c_str());
         return 1;

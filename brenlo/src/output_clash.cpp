@@ -108,4 +108,8 @@ void remember_conversion_files(const ConversionFiles &files) {
         if (!name->empty()) earlier_others().add(role, *name);
 }
 
+void remember_kept_pixel_copy(const std::string &copy) {
+    earlier_others().add("pixel data copy of an earlier line", copy);
+}
+
 }  // namespace brenlo

@@ -25,4 +25,8 @@ std::string find_output_clash(const ConversionFiles &files);
 // conversions after it.
 void remember_conversion_files(const ConversionFiles &files);
 
+// Remembers a pixel copy that a conversion left under its own name (it stays
+// after the run), so that no later line's log is written over it.
+void remember_kept_pixel_copy(const std::string &copy);
+
 }  // namespace brenlo

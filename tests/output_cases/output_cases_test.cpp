@@ -406,6 +406,8 @@ void log_over_a_file_of_the_run(CaseRun &run, LogName which) {
     if (!run.writer.write_logged) GTEST_SKIP() << "the writer keeps no log";
     if (which == LogName::further_input && !run.writer.further_input)
         GTEST_SKIP() << "the writer reads no further file";
+    if ((which == LogName::output || which == LogName::output_spelt_another_way) && run.writer.never_replaces)
+        GTEST_SKIP() << "the output yields its name to any file, a log among them";
     const std::string target = target_of(run.writer);
     std::set<std::string> extra;
     std::string log_file;
