@@ -218,6 +218,27 @@ TEST_F(ValueText, NothingToShow) {
     EXPECT_EQ(text, kPixelText);
 }
 
+// A sequence read from a file has items and no value of its own, whatever
+// length the file gave it; a private one shows the same.
+TEST_F(ValueText, SequencesWithItemsShowTheirText) {
+    for (const TagOfVr &tag : {kReferencedImages, kPrivate}) {
+        for (uint32_t length : {0u, 72u, VELMOR_UNDEFINED_LENGTH}) {
+            ElementNode item{};
+            item.group = 0xFFFE;
+            item.element = 0xE000;
+            ElementNode sequence{};
+            sequence.group = tag.group;
+            sequence.element = tag.element;
+            sequence.length = length;
+            sequence.child = &item;
+            item.parent = &sequence;
+            std::string text;
+            EXPECT_EQ(element_value_text(&app, &sequence, text), 0) << tag.text << " " << length;
+            EXPECT_EQ(text, kSequenceText) << tag.text << " " << length;
+        }
+    }
+}
+
 struct ParseCase {
     const char *what;
     TagOfVr tag;

@@ -52,6 +52,12 @@ TEST(ModuleTableData, ReadsNestingIncludesAndTypes) {
     EXPECT_TRUE(module.attributes[2].matches(0x60020010u));
     EXPECT_FALSE(module.attributes[2].matches(0x60020011u));
     EXPECT_EQ(module.attributes[2].base_key(), 0x60000010u);
+    // Repeating groups are the even groups 6000 to 601E; odd ones are private.
+    const std::pair<uint32_t, bool> overlay_groups[] = {
+        {0x60000010u, true},  {0x601E0010u, true},  {0x60010010u, false}, {0x60030010u, false},
+        {0x601F0010u, false}, {0x60200010u, false}, {0x60FF0010u, false}, {0x61000010u, false}};
+    for (const auto &[key, bound] : overlay_groups)
+        EXPECT_EQ(module.attributes[2].matches(key), bound) << std::hex << key;
     const velmor::IodTemplate &iod = data->iods.at("I.1");
     EXPECT_EQ(iod.name, "Test Image");
     ASSERT_EQ(iod.modules.size(), 2u);
@@ -435,22 +441,31 @@ TEST(ModuleTablesClass, UnknownClassGetsTheCommonModules) {
     EXPECT_EQ(module_names(object.object()->modules), expected);
 }
 
-TEST(ModuleTablesClass, FurtherOverlayGroupsBindToTheOverlayRows) {
+TEST(ModuleTablesClass, EvenOverlayGroupsBindToTheOverlayRowsOddOnesArePrivate) {
     App app;
     Object object;
     if (!velmor_testing::file_exists(CT_SMALL)) GTEST_SKIP() << "pydicom's CT_small.dcm is not installed";
     ASSERT_TRUE(object.import(app.get(), CT_SMALL));
     const uint16_t rows_value = 64;
-    DicomElement element = text_element(0x6002, 0x0010, VR_US, reinterpret_cast<const char *>(&rows_value), 2);
-    ASSERT_EQ(DO_addElement(app.get(), object.object(), &element), 0);
+    DicomElement rows = text_element(0x6002, 0x0010, VR_US, reinterpret_cast<const char *>(&rows_value), 2);
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &rows), 0);
+    DicomElement creator = text_element(0x6003, 0x0010, VR_LO, "ACME", 4);
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &creator), 0);
     ASSERT_EQ(InitUABCDef(app.get(), object.object(), 0), 0);
     const AbcClass *table = object.object()->modules;
     const AbcModule *overlay = find_module(table, "Overlay Plane");
+    const AbcModule *private_module = find_module(table, "P.R.I.V.A.T.E");
     ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(private_module, nullptr);
     const AbcRow *held = find_row(overlay, 0x60020010u);
     ASSERT_NE(held, nullptr);
     EXPECT_NE(held->node, nullptr);
-    EXPECT_EQ(find_row(find_module(table, "P.R.I.V.A.T.E"), 0x60020010u), nullptr);
+    EXPECT_EQ(find_row(private_module, 0x60020010u), nullptr);
+    EXPECT_EQ(find_row(overlay, 0x60030010u), nullptr);
+    const AbcRow *creator_row = find_row(private_module, 0x60030010u);
+    ASSERT_NE(creator_row, nullptr);
+    EXPECT_NE(creator_row->node, nullptr);
+    EXPECT_STREQ(creator_row->name, "Private Creator");
 }
 
 }  // namespace
