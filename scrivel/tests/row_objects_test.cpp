@@ -240,11 +240,12 @@ TEST_F(RowEdits, RefusedEditsChangeNothing) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(row_add_element(app, object, patient_.first, c.n, c.tag, c.value, c.up), c.answer) << c.what;
-    // Deleting: no row n, a row without element, up at top level.
+    // Deleting: no row n, up at top level.
     EXPECT_EQ(row_delete_element(app, object, patient_.first, 100000, 0), 1);
-    const unsigned long birth_time = row_number(patient_.first, 0x00100032u);  // not held
-    EXPECT_EQ(row_delete_element(app, object, patient_.first, birth_time, 0), 3);
     EXPECT_EQ(row_delete_element(app, object, patient_.first, 0, 1), 3);
+    // A row without element: deleted "if present", so done, and nothing changes.
+    const unsigned long birth_time = row_number(patient_.first, 0x00100032u);  // not held
+    EXPECT_EQ(row_delete_element(app, object, patient_.first, birth_time, 0), 0);
     EXPECT_EQ(saved_changes(), "\n");
 }
 

@@ -167,9 +167,8 @@ int dicom_top_delete(const DicomCall &call) {
     DicomObject *object = state.main.object;
     ElementNode *cursor = nullptr;
     DE_search(state.app(), object, &cursor, 0xFFFF, 0xFFFF, 0);
-    if (DE_search(state.app(), object, &cursor, group, element, 0) != 0)
-        return call.fail({call.command(), " risdel: the object holds no element ", call.argv[2], " ",
-                          call.argv[3], " at its top level"});
+    // Scripts delete "if present": an element the object lacks is already gone.
+    if (DE_search(state.app(), object, &cursor, group, element, 0) != 0) return TCL_OK;
     // Deleted through the row that shows it, so the element is kept until
     // close for any row or cursor still pointing into it.
     AbcRow *row = nullptr;

@@ -78,7 +78,9 @@ int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, uns
         if (!row) return 3;
     }
     if (row->tag == kPixelDataTag) return 4;
-    if (!row->node) return 3;
+    // Scripts delete "if present": a row whose element the object lacks is
+    // already as the delete would leave it.
+    if (!row->node) return 0;
     return DEF_delete(app, object, row) == 0 ? 0 : 3;
 }
 

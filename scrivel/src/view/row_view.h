@@ -39,9 +39,10 @@ int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info
 // sequence tag makes would take the place of its items).
 int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
                         const char *tag_text, const char *value_text, int16_t up);
-// 1 when there is no row, 3 when the row (or with the up flag its item) holds
-// no element or the up flag is given on a top-level row, 4 when the row is
-// the pixel data's.
+// 1 when there is no row, 3 when the up flag is given on a top-level row (or
+// the core refuses the delete), 4 when the row is the pixel data's. A row (or
+// with the up flag its item) whose element the object lacks is done: 0, and
+// nothing changes.
 int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
                            int16_t up);
 
