@@ -3,6 +3,7 @@
 // row's element deleted.
 #include <cstdio>
 
+#include "edit_rules.h"
 #include "row_links.h"
 #include "row_view.h"
 #include "value_text.h"
@@ -49,12 +50,18 @@ int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info
 }
 
 int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
-                        const char *tag_text, const char *value_text, int16_t up) {
+                        const char *tag_text, const char *value_text, int16_t up, std::string *reason) {
     AbcRow *row = walk_rows_counting_item_ends(start, n);
     if (!row) return 1;
     ParsedElement parsed;
-    if (element_from_text(app, tag_text, value_text, parsed) != 0) return 2;
+    const int16_t parsed_status = element_from_text(app, tag_text, value_text, parsed);
     const DicomElement &element = parsed.element;
+    const std::string refusal = refusal_to_add(element.group, element.element);
+    if (!refusal.empty()) {
+        if (reason) *reason = refusal;
+        return 5;
+    }
+    if (parsed_status != 0) return 2;
     // Pixel data are described, not held, by their element: not edited here.
     if ((uint32_t(element.group) << 16 | element.element) == kPixelDataTag) return 3;
     if (up) {
@@ -70,7 +77,7 @@ int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsign
 }
 
 int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
-                           int16_t up) {
+                           int16_t up, std::string *reason) {
     AbcRow *row = walk_rows_counting_item_ends(start, n);
     if (!row) return 1;
     if (up) {
@@ -78,6 +85,14 @@ int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, uns
         if (!row) return 3;
     }
     if (row->tag == kPixelDataTag) return 4;
+    // The up flag deletes an item through its row: an item is no element, but
+    // may go with everything it holds.
+    const std::string refusal =
+        is_item_row(row) ? std::string() : refusal_to_delete(uint16_t(row->tag >> 16), uint16_t(row->tag));
+    if (!refusal.empty()) {
+        if (reason) *reason = refusal;
+        return 5;
+    }
     // Scripts delete "if present": a row whose element the object lacks is
     // already as the delete would leave it.
     if (!row->node) return 0;
