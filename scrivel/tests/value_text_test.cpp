@@ -279,7 +279,7 @@ TEST_F(ValueText, ParsesEachVr) {
         {"LO odd gets a blank", kInstitution, "ABC", 0, text_bytes("ABC ")},
         {"LO keeps backslashes", kInstitution, "A\\B\\CD", 0, text_bytes("A\\B\\CD")},
         {"PN as typed", kPatientName, "DOE^JOHN", 0, text_bytes("DOE^JOHN")},
-        {"tag outside the dictionary: the text", kPrivate, "abc", 0, text_bytes("abc ")},
+        {"tag outside the dictionary: bytes as shown", kPrivate, "5E\\01\\20", 0, {0x5E, 0x01, 0x20}},
         {"item tag: the text", kItem, "ab", 0, text_bytes("ab")},
         {"empty US", kRows, "", 0, {}},
         {"empty OB", kMetaVersion, "", 0, {}},
@@ -340,6 +340,8 @@ TEST_F(ValueText, RefusesWhatIsNotOneNumberOfItsVr) {
         {"OB negative", kMetaVersion, "-1", 1, {}},
         {"OB empty piece", kMetaVersion, "01\\\\02", 1, {}},
         {"retired tag not hexadecimal", kImageDimensions, "2x", 1, {}},
+        {"tag outside the dictionary: text", kPrivate, "ACME", 1, {}},
+        {"tag outside the dictionary: over one byte", kPrivate, "5E01", 1, {}},
         {"piece over 255 characters", kRows, too_long_piece + "1", 1, {}},
         {"piece of 255 characters", kRows, long_piece.substr(1) + "7", 0, bytes_of<uint16_t>({7})},
     };
@@ -439,7 +441,7 @@ TEST_F(RoundTrip, EdgeValuesOfEveryNumericVr) {
     for (double value : double_edges) expect_round_trip(kBValue, bytes_of<double>({value}));
     Bytes every_byte(256);
     for (int b = 0; b < 256; ++b) every_byte[b] = uint8_t(b);
-    for (const TagOfVr &tag : {kMetaVersion, kRedPalette, kWaveformData, kImageDimensions})
+    for (const TagOfVr &tag : {kMetaVersion, kRedPalette, kWaveformData, kImageDimensions, kPrivate})
         expect_round_trip(tag, every_byte);
 }
 

@@ -314,6 +314,30 @@ TEST_F(ModuleTables, EditsKeepRowsWhereTheyAre) {
     EXPECT_EQ(DoneABCDef(object_.object()), 0);  // twice is harmless
 }
 
+// A value replacing an element of a tag outside the dictionary keeps the VR
+// the element was read with; the dictionary's tags and new elements get none.
+TEST_F(ModuleTables, ReplacedPrivateElementsKeepTheirReadVr) {
+    struct Case {
+        uint16_t group, element;
+        int32_t vr;
+        const char *expected;  // vr_text after the replace
+    };
+    const Case cases[] = {
+        {0x0043, 0x1019, VR_UNKNOWN, "SS"},  // held, read as SS
+        {0x0009, 0x1027, VR_UNKNOWN, "SL"},  // held, read as SL
+        {0x0043, 0x10FE, VR_UNKNOWN, ""},    // not held: nothing to keep
+        {0x0010, 0x0040, VR_CS, ""},         // the dictionary's VR rules
+    };
+    const char bytes[] = {0x5E, 0x01, 0x00, 0x00};
+    for (const Case &c : cases) {
+        DicomElement element = text_element(c.group, c.element, c.vr, bytes, c.vr == VR_CS ? 2 : 4);
+        ASSERT_EQ(DEF_add(app_.get(), object_.object(), nullptr, &element), 0);
+        const ElementNode *node = velmor::find_child(object_.object()->root, c.group, c.element);
+        ASSERT_NE(node, nullptr);
+        EXPECT_STREQ(node->vr_text, c.expected) << std::hex << c.group << "," << c.element;
+    }
+}
+
 std::string value_of(const ElementNode *node) {
     return std::string(static_cast<const char *>(node->value), node->length);
 }

@@ -167,10 +167,15 @@ int dicom_top_add(const DicomCall &call) {
         return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2]});
     if (is_pixel_data(parsed.element.group, parsed.element.element))
         return call.fail({call.command(), " risadd: pixel data cannot be edited"});
-    // A sequence tag makes an empty sequence: never one in place of a sequence
-    // the object holds, whose items would go.
-    if (parsed.element.vr == VR_SQ && level_holds(state.main.object->root, parsed.element.group, parsed.element.element))
+    // A sequence the object holds is never replaced: its items would go (a
+    // sequence tag makes an empty sequence, any other value holds none).
+    const ElementNode *held = level_element(state.main.object->root, parsed.element.group, parsed.element.element);
+    if (is_sequence_element(held) || (held && parsed.element.vr == VR_SQ))
         return call.fail({call.command(), " risadd: ", call.argv[2], " is a sequence the object holds"});
+    const std::string kept_vr = refusal_to_replace(held, parsed.element);
+    if (!kept_vr.empty())
+        return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2], ": ",
+                          kept_vr});
     if (DEF_add(state.app(), state.main.object, nullptr, &parsed.element) != 0)
         return call.fail({call.command(), " risadd: cannot add ", call.argv[2]});
     keep_object_cursor_in_tree(state);

@@ -1,6 +1,7 @@
 #include "edit_rules.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace scrivel {
 namespace {
@@ -26,6 +27,14 @@ const char *written_by_the_save(uint16_t element) {
     case 0x0013: return "names the implementation that writes the file, which the save sets itself";
     default: return nullptr;
     }
+}
+
+// The size of one value of a binary VR, 1 for texts and byte strings.
+uint32_t value_size(const std::string &vr) {
+    if (vr == "US" || vr == "SS" || vr == "OW") return 2;
+    if (vr == "UL" || vr == "SL" || vr == "FL" || vr == "AT" || vr == "OF" || vr == "OL") return 4;
+    if (vr == "FD" || vr == "OD" || vr == "SV" || vr == "UV" || vr == "OV") return 8;
+    return 1;
 }
 
 // Shared by both directions: what the save would undo, and items.
@@ -54,5 +63,14 @@ std::string refusal_to_add(uint16_t group, uint16_t element) {
 }
 
 std::string refusal_to_delete(uint16_t group, uint16_t element) { return refusal_to_edit(group, element); }
+
+std::string refusal_to_replace(const ElementNode *held, const DicomElement &element) {
+    if (!held || element.vr != VR_UNKNOWN || !held->vr_text[0]) return std::string();
+    const std::string vr(held->vr_text, strnlen(held->vr_text, sizeof held->vr_text));
+    const uint32_t size = value_size(vr);
+    if (size < 2 || element.length % size == 0) return std::string();
+    return tag_text(element.group, element.element) + " keeps the VR " + vr + " it was read with: " +
+           std::to_string(size) + " bytes a value";
+}
 
 }  // namespace scrivel

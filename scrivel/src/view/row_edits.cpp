@@ -71,7 +71,13 @@ int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsign
     AbcRow *item = row->in_item ? enclosing_item(row) : nullptr;
     if (row->in_item && !item) return 3;
     const ElementNode *level = item ? item->node : object->root;
-    if (element.vr == VR_SQ && level_holds(level, element.group, element.element)) return 4;
+    const ElementNode *held = level_element(level, element.group, element.element);
+    if (is_sequence_element(held) || (held && element.vr == VR_SQ)) return 4;
+    const std::string kept_vr = refusal_to_replace(held, element);
+    if (!kept_vr.empty()) {
+        if (reason) *reason = kept_vr;
+        return 2;
+    }
     if (DEF_add(app, object, item, &parsed.element) != 0) return 3;
     return 0;
 }

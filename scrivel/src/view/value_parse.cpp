@@ -106,7 +106,9 @@ Parsed read_value(int32_t vr, std::string_view text, std::vector<unsigned char> 
     case VR_LUT_DESCRIPTOR: return read_integers<uint16_t>(text, 0, UINT16_MAX, value);
     case VR_FL: return read_reals<float>(text, value);
     case VR_FD: return read_reals<double>(text, value);
-    // Byte strings, retired tags (shown as their bytes) and "OW or OB".
+    // Byte strings, retired tags and tags outside the dictionary (shown as
+    // their bytes: what is shown reads back as the same bytes) and "OW or OB".
+    case VR_UNKNOWN:
     case VR_OB:
     case VR_OW:
     case VR_RETIRED:
