@@ -164,7 +164,8 @@ int dicom_top_add(const DicomCall &call) {
     int status = TCL_ERROR;
     if (!may_add(call, parsed.element.group, parsed.element.element, status)) return status;
     if (parsed_status != 0)
-        return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2]});
+        return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2],
+                          parsed.problem.empty() ? "" : ": ", parsed.problem});
     if (is_pixel_data(parsed.element.group, parsed.element.element))
         return call.fail({call.command(), " risadd: pixel data cannot be edited"});
     // A sequence the object holds is never replaced: its items would go (a

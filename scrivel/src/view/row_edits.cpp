@@ -61,7 +61,10 @@ int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsign
         if (reason) *reason = refusal;
         return 5;
     }
-    if (parsed_status != 0) return 2;
+    if (parsed_status != 0) {
+        if (reason) *reason = parsed.problem;
+        return 2;
+    }
     // Pixel data are described, not held, by their element: not edited here.
     if ((uint32_t(element.group) << 16 | element.element) == kPixelDataTag) return 3;
     if (up) {
