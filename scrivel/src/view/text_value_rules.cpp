@@ -206,12 +206,12 @@ bool within_length(const TextRule &rule, std::string_view value) {
     }
 }
 
-bool reads_as(const TextRule &rule, std::string_view value, bool last) {
-    // The blank that pads the whole text to an even length is not part of the last value.
-    std::string_view counted = value;
-    if (last && rule.blanks != Blanks::none && !counted.empty() && counted.back() == ' ')
-        counted.remove_suffix(1);
-    if (!within_length(rule, counted)) return false;
+// `padded`: the value is the last one of a text of even length that ends in a
+// blank, the blank that pads a stored value to an even length (UI pads with
+// a zero byte, which no text holds). The pad is no part of the value.
+bool reads_as(const TextRule &rule, std::string_view value, bool padded) {
+    if (padded && rule.vr != VR_UI) value.remove_suffix(1);
+    if (!within_length(rule, value)) return false;
     if (!rule.form) return true;
     std::string_view meaning = value;
     if (rule.blanks != Blanks::none) meaning = trim_trailing_blanks(meaning);
@@ -226,13 +226,14 @@ bool is_text_vr(int32_t vr) { return rule_of(vr) != nullptr; }
 std::string text_value_problem(int32_t vr, std::string_view text) {
     const TextRule *rule = rule_of(vr);
     if (!rule) return std::string();
+    const bool padded = text.size() % 2 == 0 && !text.empty() && text.back() == ' ';
     bool fits = true;
     if (rule->single) {
-        fits = reads_as(*rule, text, true);
+        fits = reads_as(*rule, text, padded);
     } else {
         for (size_t start = 0; fits;) {
             const size_t end = std::min(text.find('\\', start), text.size());
-            fits = reads_as(*rule, text.substr(start, end - start), end == text.size());
+            fits = reads_as(*rule, text.substr(start, end - start), padded && end == text.size());
             if (end == text.size()) break;
             start = end + 1;
         }
