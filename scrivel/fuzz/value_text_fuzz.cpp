@@ -67,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string shown_again;
         if (scrivel::element_value_text(app, &again, shown_again) != 0) __builtin_trap();
         // The shown text reads back to the same bytes, except where showing
-        // is not meant to be undone: bytes of unknown tags (parsed as text),
-        // items, pixel data, descriptors past three words and NaNs.
+        // is not meant to be undone: items, pixel data, descriptors past
+        // three words and NaNs.
         const int32_t vr = parsed.element.vr;
         const bool real = vr == VR_FL || vr == VR_FD;
-        const bool undone = vr != VR_UNKNOWN && vr != VR_NONE &&
+        const bool undone = vr != VR_NONE &&
                             !(group == 0x7FE0 && element == 0x0010) &&
                             !(vr == VR_LUT_DESCRIPTOR && parsed.element.length > 6) &&
                             !(real && shown_again.find("nan") != std::string::npos);

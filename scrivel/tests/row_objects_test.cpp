@@ -237,14 +237,19 @@ TEST_F(RowEdits, RefusedEditsChangeNothing) {
         {"pixel data", 0, "7FE0 0010", "00", 0, 3},
         {"no row n", 100000, "0010 0010", "X", 0, 1},
         {"up at top level", 0, "0010 0010", "X", 1, 3},
+        {"a command element", 0, "0000 0100", "1", 0, 5},
+        {"a group DICOM reserves", 0, "0003 0010", "X", 0, 5},
+        {"a meta element the save writes", 0, "0002 0010", "1.2.840.10008.1.2", 0, 5},
+        {"an item tag", 0, "FFFE E000", "", 0, 5},
     };
     for (const Case &c : cases)
         EXPECT_EQ(row_add_element(app, object, patient_.first, c.n, c.tag, c.value, c.up), c.answer) << c.what;
-    // Deleting: no row n, a row without element, up at top level.
+    // Deleting: no row n, up at top level.
     EXPECT_EQ(row_delete_element(app, object, patient_.first, 100000, 0), 1);
-    const unsigned long birth_time = row_number(patient_.first, 0x00100032u);  // not held
-    EXPECT_EQ(row_delete_element(app, object, patient_.first, birth_time, 0), 3);
     EXPECT_EQ(row_delete_element(app, object, patient_.first, 0, 1), 3);
+    // A row without element: deleted "if present", so done, and nothing changes.
+    const unsigned long birth_time = row_number(patient_.first, 0x00100032u);  // not held
+    EXPECT_EQ(row_delete_element(app, object, patient_.first, birth_time, 0), 0);
     EXPECT_EQ(saved_changes(), "\n");
 }
 

@@ -218,6 +218,27 @@ TEST_F(ValueText, NothingToShow) {
     EXPECT_EQ(text, kPixelText);
 }
 
+// A sequence read from a file has items and no value of its own, whatever
+// length the file gave it; a private one shows the same.
+TEST_F(ValueText, SequencesWithItemsShowTheirText) {
+    for (const TagOfVr &tag : {kReferencedImages, kPrivate}) {
+        for (uint32_t length : {0u, 72u, VELMOR_UNDEFINED_LENGTH}) {
+            ElementNode item{};
+            item.group = 0xFFFE;
+            item.element = 0xE000;
+            ElementNode sequence{};
+            sequence.group = tag.group;
+            sequence.element = tag.element;
+            sequence.length = length;
+            sequence.child = &item;
+            item.parent = &sequence;
+            std::string text;
+            EXPECT_EQ(element_value_text(&app, &sequence, text), 0) << tag.text << " " << length;
+            EXPECT_EQ(text, kSequenceText) << tag.text << " " << length;
+        }
+    }
+}
+
 struct ParseCase {
     const char *what;
     TagOfVr tag;
@@ -258,7 +279,7 @@ TEST_F(ValueText, ParsesEachVr) {
         {"LO odd gets a blank", kInstitution, "ABC", 0, text_bytes("ABC ")},
         {"LO keeps backslashes", kInstitution, "A\\B\\CD", 0, text_bytes("A\\B\\CD")},
         {"PN as typed", kPatientName, "DOE^JOHN", 0, text_bytes("DOE^JOHN")},
-        {"tag outside the dictionary: the text", kPrivate, "abc", 0, text_bytes("abc ")},
+        {"tag outside the dictionary: bytes as shown", kPrivate, "5E\\01\\20", 0, {0x5E, 0x01, 0x20}},
         {"item tag: the text", kItem, "ab", 0, text_bytes("ab")},
         {"empty US", kRows, "", 0, {}},
         {"empty OB", kMetaVersion, "", 0, {}},
@@ -319,6 +340,8 @@ TEST_F(ValueText, RefusesWhatIsNotOneNumberOfItsVr) {
         {"OB negative", kMetaVersion, "-1", 1, {}},
         {"OB empty piece", kMetaVersion, "01\\\\02", 1, {}},
         {"retired tag not hexadecimal", kImageDimensions, "2x", 1, {}},
+        {"tag outside the dictionary: text", kPrivate, "ACME", 1, {}},
+        {"tag outside the dictionary: over one byte", kPrivate, "5E01", 1, {}},
         {"piece over 255 characters", kRows, too_long_piece + "1", 1, {}},
         {"piece of 255 characters", kRows, long_piece.substr(1) + "7", 0, bytes_of<uint16_t>({7})},
     };
@@ -369,7 +392,7 @@ TEST_F(ValueText, TagTextsReadAsFourHexDigitsEach) {
 }
 
 TEST_F(ValueText, LongTextsParseWhole) {
-    for (size_t length : {1023u, 1024u, 1025u, 10240u, 70001u}) {
+    for (size_t length : {1023u, 1024u, 1025u, 10239u, 10240u}) {
         const std::string value(length, 'q');
         ParsedElement parsed;
         ASSERT_EQ(element_from_text(&app, kComments.text, value.c_str(), parsed), 0);
@@ -380,6 +403,87 @@ TEST_F(ValueText, LongTextsParseWhole) {
             EXPECT_EQ(bytes[length], ' ');
         }
     }
+}
+
+// A text of a text VR must read as that VR: its form (PS 3.5's table of VRs)
+// and the length of each value. Refusals name the VR and its rule.
+TEST_F(ValueText, TextsReadAsTheirVr) {
+    const TagOfVr title{0x0040, 0x0001, VR_AE, "0040 0001"};
+    const TagOfVr age{0x0010, 0x1010, VR_AS, "0010 1010"};
+    const TagOfVr modality{0x0008, 0x0060, VR_CS, "0008 0060"};
+    const TagOfVr date{0x0008, 0x0020, VR_DA, "0008 0020"};
+    const TagOfVr weight{0x0010, 0x1030, VR_DS, "0010 1030"};
+    const TagOfVr date_time{0x0008, 0x002A, VR_DT, "0008 002A"};
+    const TagOfVr number{0x0020, 0x0013, VR_IS, "0020 0013"};
+    const TagOfVr accession{0x0008, 0x0050, VR_SH, "0008 0050"};
+    const TagOfVr address{0x0008, 0x0081, VR_ST, "0008 0081"};
+    const TagOfVr time{0x0008, 0x0030, VR_TM, "0008 0030"};
+    const std::string uid64 = "1.2." + std::string(60, '7');
+    struct Case {
+        TagOfVr tag;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {title, std::string(16, 'A'), true}, {title, std::string(17, 'A'), false},
+        {age, "045Y", true}, {age, "007D", true}, {age, "45Y", false}, {age, "045y", false},
+        {age, "045Y ", false}, {age, "045Y\\045W ", true}, {age, "045Y\\045W  ", false}, {age, "", true},
+        {modality, "CT", true}, {modality, "ORIGINAL\\PRIMARY", true}, {modality, " A_B 1 ", true},
+        {modality, "ct", false}, {modality, "CT-1", false}, {modality, std::string(17, 'C'), false},
+        {date, "20240102", true}, {date, "20240229", true}, {date, "20240102\\20240103", true},
+        {date, "20240102\\20240103 ", true}, {date, "20240102 ", false}, {date, "2024-01-02", false}, {date, "20230229", false},
+        {date, "20241301", false}, {date, "20240100", false}, {date, "2024010", false},
+        {date, "2024.01.02", false},
+        {weight, "1.5", true}, {weight, " 72.25 ", true}, {weight, "-1.5e-3", true}, {weight, ".5", true},
+        {weight, "1.", true}, {weight, "+2E10", true}, {weight, "1.5\\\\2", true},
+        {weight, "1,5", false}, {weight, "e5", false}, {weight, "1e", false}, {weight, ".", false},
+        {weight, "NaN", false}, {weight, "1.5 mm", false}, {weight, "12345678901234567", false},
+        {date_time, "2024", true}, {date_time, "202401", true}, {date_time, "2024010212", true},
+        {date_time, "20240102123000.5+0100", true}, {date_time, "20240102123000.123456-1200", true},
+        {date_time, "20240102123000 ", true},
+        {date_time, "20241", false}, {date_time, "2024+1500", false}, {date_time, "20240102T1230", false},
+        {date_time, "20240102123000.1234567", false}, {date_time, "2024010212.5", false},
+        {date_time, "20241302", false}, {date_time, "2024010225", false},
+        {number, "7", true}, {number, " -2147483648", true}, {number, "+12\\007", true},
+        {number, "2147483647", true},
+        {number, "abc", false}, {number, "2147483648", false}, {number, "-2147483649", false},
+        {number, "1.0", false}, {number, "0000000000007", false}, {number, "1 2", false},
+        {accession, std::string(16, 'x'), true}, {accession, "A\\B", true},
+        {accession, std::string(17, 'x'), false},
+        {address, std::string(1024, 'x'), true}, {address, "a\\b", true},
+        {address, std::string(1025, 'x'), false},
+        {kComments, "a\\b", true}, {kComments, std::string(10241, 'x'), false},
+        {kInstitution, std::string(64, 'x'), true}, {kInstitution, std::string(65, 'x'), false},
+        {kInstitution, "xy\\" + std::string(64, 'x') + " ", true},
+        {kInstitution, "x\\" + std::string(64, 'x') + " ", false},
+        {kInstitution, std::string(64, 'x') + "\\" + std::string(65, 'x'), false},
+        {kPatientName, std::string(64, 'x'), true},
+        {kPatientName, std::string(64, 'x') + "=" + std::string(64, 'y'), true},
+        {kPatientName, std::string(70, 'x'), false},
+        {time, "093000.5", true}, {time, "0930", true}, {time, "09", true}, {time, "235960", true},
+        {time, "093000 ", true}, {time, "24", false}, {time, "0960", false}, {time, "235961", false},
+        {time, "09:30:00", false}, {time, "093000.1234567", false}, {time, "0930.5", false},
+        {time, "9", false},
+        {kSopInstance, "1.2.0.3", true}, {kSopInstance, uid64, true}, {kSopInstance, "1.2.3\\1.2.4", true},
+        {kSopInstance, "1.2.03 ", false}, {kSopInstance, "1.2.03", false}, {kSopInstance, "1.2.3 ", false},
+        {kSopInstance, "1..2", false}, {kSopInstance, ".1", false}, {kSopInstance, "1.2.", false},
+        {kSopInstance, uid64 + "7", false},
+    };
+    for (const Case &c : cases) {
+        ParsedElement parsed;
+        const int16_t status = element_from_text(&app, c.tag.text, c.text.c_str(), parsed);
+        EXPECT_EQ(status, c.read ? 0 : 1) << c.tag.text << " \"" << c.text << "\"";
+        if (c.read) {
+            EXPECT_EQ(parsed.problem, "") << c.tag.text << " \"" << c.text << "\"";
+        } else {
+            EXPECT_EQ(parsed.element.value, nullptr);
+            EXPECT_EQ(parsed.problem.substr(0, 3), std::string(kVrTable[c.tag.vr].code) + " ")
+                << c.tag.text << " \"" << c.text << "\": " << parsed.problem;
+        }
+    }
+    ParsedElement parsed;
+    ASSERT_EQ(element_from_text(&app, "0020 0013", "abc", parsed), 1);
+    EXPECT_EQ(parsed.problem, "IS takes whole numbers of -2147483648 to 2147483647, at most 12 characters a value");
 }
 
 // parse(show(v)) gives v back, byte for byte, for every VR shown as numbers.
@@ -418,7 +522,7 @@ TEST_F(RoundTrip, EdgeValuesOfEveryNumericVr) {
     for (double value : double_edges) expect_round_trip(kBValue, bytes_of<double>({value}));
     Bytes every_byte(256);
     for (int b = 0; b < 256; ++b) every_byte[b] = uint8_t(b);
-    for (const TagOfVr &tag : {kMetaVersion, kRedPalette, kWaveformData, kImageDimensions})
+    for (const TagOfVr &tag : {kMetaVersion, kRedPalette, kWaveformData, kImageDimensions, kPrivate})
         expect_round_trip(tag, every_byte);
 }
 

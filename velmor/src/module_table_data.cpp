@@ -155,6 +155,12 @@ const char *const FALLBACK_MODULES[] = {"Patient", "General Study", "General Ser
 }  // namespace
 
 bool AttributeTemplate::matches(uint32_t key) const {
+    // A repeating group ("60xx") stands for the even groups xx = 00 to 1E
+    // only; the odd ones between are private groups like any other.
+    if (tag.compare(2, 2, "xx") == 0) {
+        const unsigned repeat = (key >> 16) & 0xFF;
+        if ((repeat & 1) || repeat > 0x1E) return false;
+    }
     for (int i = 0; i < 8; ++i) {
         const unsigned digit = (key >> (28 - 4 * i)) & 0xF;
         const char c = tag[size_t(i)];

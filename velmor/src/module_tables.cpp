@@ -254,6 +254,16 @@ ElementNode *item_level(DicomObject *object, AbcRow *item_row, int depth = 0) {
 
 bool has_tables(const DicomObject *object) { return object && object->root && object->modules; }
 
+// An element of a tag outside the dictionary that replaces one read with an
+// explicit VR keeps that VR: the dictionary cannot give the save another,
+// and UN would lose what the value is. A sequence's VR does not pass to a
+// value that holds no items.
+void keep_read_vr(const ElementNode *old, const DicomElement *element, ElementNode *added) {
+    if (!old || !added || added == old || element->vr != VR_UNKNOWN || added->vr_text[0]) return;
+    if (std::strncmp(old->vr_text, "SQ", sizeof old->vr_text) == 0) return;
+    std::memcpy(added->vr_text, old->vr_text, sizeof added->vr_text);
+}
+
 // Binds the rows anew; false when memory ran out (the rows then still point
 // only at nodes that are kept, old or new).
 bool rebind(AppData *app, DicomObject *object) noexcept {
@@ -358,6 +368,7 @@ int16_t DEF_add(AppData *app, DicomObject *object, AbcRow *item_row, DicomElemen
     object->current = level;
     const int16_t status = DE_add(app, object, element);
     object->current = saved ? saved : object->root;
+    keep_read_vr(old, element, find_child(level, element->group, element->element));
     RebindABCDef(app, object);
     return status;
 }

@@ -52,6 +52,12 @@ TEST(ModuleTableData, ReadsNestingIncludesAndTypes) {
     EXPECT_TRUE(module.attributes[2].matches(0x60020010u));
     EXPECT_FALSE(module.attributes[2].matches(0x60020011u));
     EXPECT_EQ(module.attributes[2].base_key(), 0x60000010u);
+    // Repeating groups are the even groups 6000 to 601E; odd ones are private.
+    const std::pair<uint32_t, bool> overlay_groups[] = {
+        {0x60000010u, true},  {0x601E0010u, true},  {0x60010010u, false}, {0x60030010u, false},
+        {0x601F0010u, false}, {0x60200010u, false}, {0x60FF0010u, false}, {0x61000010u, false}};
+    for (const auto &[key, bound] : overlay_groups)
+        EXPECT_EQ(module.attributes[2].matches(key), bound) << std::hex << key;
     const velmor::IodTemplate &iod = data->iods.at("I.1");
     EXPECT_EQ(iod.name, "Test Image");
     ASSERT_EQ(iod.modules.size(), 2u);
@@ -308,6 +314,30 @@ TEST_F(ModuleTables, EditsKeepRowsWhereTheyAre) {
     EXPECT_EQ(DoneABCDef(object_.object()), 0);  // twice is harmless
 }
 
+// A value replacing an element of a tag outside the dictionary keeps the VR
+// the element was read with; the dictionary's tags and new elements get none.
+TEST_F(ModuleTables, ReplacedPrivateElementsKeepTheirReadVr) {
+    struct Case {
+        uint16_t group, element;
+        int32_t vr;
+        const char *expected;  // vr_text after the replace
+    };
+    const Case cases[] = {
+        {0x0043, 0x1019, VR_UNKNOWN, "SS"},  // held, read as SS
+        {0x0009, 0x1027, VR_UNKNOWN, "SL"},  // held, read as SL
+        {0x0043, 0x10FE, VR_UNKNOWN, ""},    // not held: nothing to keep
+        {0x0010, 0x0040, VR_CS, ""},         // the dictionary's VR rules
+    };
+    const char bytes[] = {0x5E, 0x01, 0x00, 0x00};
+    for (const Case &c : cases) {
+        DicomElement element = text_element(c.group, c.element, c.vr, bytes, c.vr == VR_CS ? 2 : 4);
+        ASSERT_EQ(DEF_add(app_.get(), object_.object(), nullptr, &element), 0);
+        const ElementNode *node = velmor::find_child(object_.object()->root, c.group, c.element);
+        ASSERT_NE(node, nullptr);
+        EXPECT_STREQ(node->vr_text, c.expected) << std::hex << c.group << "," << c.element;
+    }
+}
+
 std::string value_of(const ElementNode *node) {
     return std::string(static_cast<const char *>(node->value), node->length);
 }
@@ -435,22 +465,31 @@ TEST(ModuleTablesClass, UnknownClassGetsTheCommonModules) {
     EXPECT_EQ(module_names(object.object()->modules), expected);
 }
 
-TEST(ModuleTablesClass, FurtherOverlayGroupsBindToTheOverlayRows) {
+TEST(ModuleTablesClass, EvenOverlayGroupsBindToTheOverlayRowsOddOnesArePrivate) {
     App app;
     Object object;
     if (!velmor_testing::file_exists(CT_SMALL)) GTEST_SKIP() << "pydicom's CT_small.dcm is not installed";
     ASSERT_TRUE(object.import(app.get(), CT_SMALL));
     const uint16_t rows_value = 64;
-    DicomElement element = text_element(0x6002, 0x0010, VR_US, reinterpret_cast<const char *>(&rows_value), 2);
-    ASSERT_EQ(DO_addElement(app.get(), object.object(), &element), 0);
+    DicomElement rows = text_element(0x6002, 0x0010, VR_US, reinterpret_cast<const char *>(&rows_value), 2);
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &rows), 0);
+    DicomElement creator = text_element(0x6003, 0x0010, VR_LO, "ACME", 4);
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &creator), 0);
     ASSERT_EQ(InitUABCDef(app.get(), object.object(), 0), 0);
     const AbcClass *table = object.object()->modules;
     const AbcModule *overlay = find_module(table, "Overlay Plane");
+    const AbcModule *private_module = find_module(table, "P.R.I.V.A.T.E");
     ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(private_module, nullptr);
     const AbcRow *held = find_row(overlay, 0x60020010u);
     ASSERT_NE(held, nullptr);
     EXPECT_NE(held->node, nullptr);
-    EXPECT_EQ(find_row(find_module(table, "P.R.I.V.A.T.E"), 0x60020010u), nullptr);
+    EXPECT_EQ(find_row(private_module, 0x60020010u), nullptr);
+    EXPECT_EQ(find_row(overlay, 0x60030010u), nullptr);
+    const AbcRow *creator_row = find_row(private_module, 0x60030010u);
+    ASSERT_NE(creator_row, nullptr);
+    EXPECT_NE(creator_row->node, nullptr);
+    EXPECT_STREQ(creator_row->name, "Private Creator");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dicom_subcommands.h"
+#include "edit_rules.h"
 #include "row_links.h"
 #include "row_view.h"
 #include "tcl_text.h"
@@ -25,8 +26,17 @@ bool read_group_element(const DicomCall &call, uint16_t &group, uint16_t &elemen
     return false;
 }
 
+// A tag no data set may hold, or whose edit the save would undo, is refused.
+bool may_add(const DicomCall &call, uint16_t group, uint16_t element, int &status) {
+    const std::string refusal = refusal_to_add(group, element);
+    if (refusal.empty()) return true;
+    status = call.fail({call.command(), " ", call.argv[1], ": ", refusal});
+    return false;
+}
+
 // Items go only into sequences: a tag the dictionary gives another VR is refused.
 bool may_hold_items(const DicomCall &call, uint16_t group, uint16_t element, int &status) {
+    if (!may_add(call, group, element, status)) return false;
     int32_t vr = VR_UNKNOWN;
     const uint32_t key = uint32_t(group) << 16 | element;
     if (!is_pixel_data(group, element) &&
@@ -93,8 +103,13 @@ int dicom_row_add(const DicomCall &call) {
         return call.fail({call.command(), " upadd: \"", call.argv[3], "\" is no tag text"});
     if (!argument_bytes(call.argv[4], value))
         return call.fail({call.command(), " upadd: the value holds a character outside ISO 8859-1"});
-    const int16_t answer =
-        row_add_element(state.app(), state.main.object, state.current_row, n, tag.c_str(), value.c_str(), up);
+    std::string reason;
+    const int16_t answer = row_add_element(state.app(), state.main.object, state.current_row, n, tag.c_str(),
+                                           value.c_str(), up, &reason);
+    if (answer == 5) return call.fail({call.command(), " upadd: ", reason});
+    if (answer == 2)
+        return call.fail({call.command(), " upadd: \"", call.argv[4], "\" is no value of ", call.argv[3],
+                          reason.empty() ? "" : ": ", reason});
     if (answer == 4)
         return call.fail({call.command(), " upadd: ", call.argv[3], " is a sequence the item holds"});
     if (answer != 0)
@@ -110,8 +125,10 @@ int dicom_row_delete(const DicomCall &call) {
     unsigned long n = 0;
     int16_t up = 0;
     if (!read_row_edit(call, call.argv[3], n, up, status)) return status;
-    const int16_t answer = row_delete_element(state.app(), state.main.object, state.current_row, n, up);
+    std::string reason;
+    const int16_t answer = row_delete_element(state.app(), state.main.object, state.current_row, n, up, &reason);
     if (answer == 4) return call.fail({call.command(), " updel: pixel data cannot be edited"});
+    if (answer == 5) return call.fail({call.command(), " updel: ", reason});
     if (answer != 0)
         return call.fail({call.command(), " updel: nothing to delete at row ", call.argv[2]});
     keep_object_cursor_in_tree(state);
@@ -143,14 +160,23 @@ int dicom_top_add(const DicomCall &call) {
     if (!argument_bytes(call.argv[3], value))
         return call.fail({call.command(), " risadd: the value holds a character outside ISO 8859-1"});
     ParsedElement parsed;
-    if (element_from_text(state.app(), tag.c_str(), value.c_str(), parsed) != 0)
-        return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2]});
+    const int16_t parsed_status = element_from_text(state.app(), tag.c_str(), value.c_str(), parsed);
+    int status = TCL_ERROR;
+    if (!may_add(call, parsed.element.group, parsed.element.element, status)) return status;
+    if (parsed_status != 0)
+        return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2],
+                          parsed.problem.empty() ? "" : ": ", parsed.problem});
     if (is_pixel_data(parsed.element.group, parsed.element.element))
         return call.fail({call.command(), " risadd: pixel data cannot be edited"});
-    // A sequence tag makes an empty sequence: never one in place of a sequence
-    // the object holds, whose items would go.
-    if (parsed.element.vr == VR_SQ && level_holds(state.main.object->root, parsed.element.group, parsed.element.element))
+    // A sequence the object holds is never replaced: its items would go (a
+    // sequence tag makes an empty sequence, any other value holds none).
+    const ElementNode *held = level_element(state.main.object->root, parsed.element.group, parsed.element.element);
+    if (is_sequence_element(held) || (held && parsed.element.vr == VR_SQ))
         return call.fail({call.command(), " risadd: ", call.argv[2], " is a sequence the object holds"});
+    const std::string kept_vr = refusal_to_replace(held, parsed.element);
+    if (!kept_vr.empty())
+        return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2], ": ",
+                          kept_vr});
     if (DEF_add(state.app(), state.main.object, nullptr, &parsed.element) != 0)
         return call.fail({call.command(), " risadd: cannot add ", call.argv[2]});
     keep_object_cursor_in_tree(state);
@@ -164,12 +190,13 @@ int dicom_top_delete(const DicomCall &call) {
     if (!read_group_element(call, group, element, status)) return status;
     if (is_pixel_data(group, element))
         return call.fail({call.command(), " risdel: pixel data cannot be edited"});
+    const std::string refusal = refusal_to_delete(group, element);
+    if (!refusal.empty()) return call.fail({call.command(), " risdel: ", refusal});
     DicomObject *object = state.main.object;
     ElementNode *cursor = nullptr;
     DE_search(state.app(), object, &cursor, 0xFFFF, 0xFFFF, 0);
-    if (DE_search(state.app(), object, &cursor, group, element, 0) != 0)
-        return call.fail({call.command(), " risdel: the object holds no element ", call.argv[2], " ",
-                          call.argv[3], " at its top level"});
+    // Scripts delete "if present": an element the object lacks is already gone.
+    if (DE_search(state.app(), object, &cursor, group, element, 0) != 0) return TCL_OK;
     // Deleted through the row that shows it, so the element is kept until
     // close for any row or cursor still pointing into it.
     AbcRow *row = nullptr;

@@ -3,6 +3,7 @@
 // row's element deleted.
 #include <cstdio>
 
+#include "edit_rules.h"
 #include "row_links.h"
 #include "row_view.h"
 #include "value_text.h"
@@ -49,12 +50,21 @@ int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info
 }
 
 int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
-                        const char *tag_text, const char *value_text, int16_t up) {
+                        const char *tag_text, const char *value_text, int16_t up, std::string *reason) {
     AbcRow *row = walk_rows_counting_item_ends(start, n);
     if (!row) return 1;
     ParsedElement parsed;
-    if (element_from_text(app, tag_text, value_text, parsed) != 0) return 2;
+    const int16_t parsed_status = element_from_text(app, tag_text, value_text, parsed);
     const DicomElement &element = parsed.element;
+    const std::string refusal = refusal_to_add(element.group, element.element);
+    if (!refusal.empty()) {
+        if (reason) *reason = refusal;
+        return 5;
+    }
+    if (parsed_status != 0) {
+        if (reason) *reason = parsed.problem;
+        return 2;
+    }
     // Pixel data are described, not held, by their element: not edited here.
     if ((uint32_t(element.group) << 16 | element.element) == kPixelDataTag) return 3;
     if (up) {
@@ -64,13 +74,19 @@ int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsign
     AbcRow *item = row->in_item ? enclosing_item(row) : nullptr;
     if (row->in_item && !item) return 3;
     const ElementNode *level = item ? item->node : object->root;
-    if (element.vr == VR_SQ && level_holds(level, element.group, element.element)) return 4;
+    const ElementNode *held = level_element(level, element.group, element.element);
+    if (is_sequence_element(held) || (held && element.vr == VR_SQ)) return 4;
+    const std::string kept_vr = refusal_to_replace(held, element);
+    if (!kept_vr.empty()) {
+        if (reason) *reason = kept_vr;
+        return 2;
+    }
     if (DEF_add(app, object, item, &parsed.element) != 0) return 3;
     return 0;
 }
 
 int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
-                           int16_t up) {
+                           int16_t up, std::string *reason) {
     AbcRow *row = walk_rows_counting_item_ends(start, n);
     if (!row) return 1;
     if (up) {
@@ -78,7 +94,17 @@ int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, uns
         if (!row) return 3;
     }
     if (row->tag == kPixelDataTag) return 4;
-    if (!row->node) return 3;
+    // The up flag deletes an item through its row: an item is no element, but
+    // may go with everything it holds.
+    const std::string refusal =
+        is_item_row(row) ? std::string() : refusal_to_delete(uint16_t(row->tag >> 16), uint16_t(row->tag));
+    if (!refusal.empty()) {
+        if (reason) *reason = refusal;
+        return 5;
+    }
+    // Scripts delete "if present": a row whose element the object lacks is
+    // already as the delete would leave it.
+    if (!row->node) return 0;
     return DEF_delete(app, object, row) == 0 ? 0 : 3;
 }
 

@@ -1,5 +1,7 @@
 #include "row_links.h"
 
+#include <cstring>
+
 #include "row_view.h"
 
 namespace scrivel {
@@ -31,10 +33,17 @@ AbcModule *module_of(const AbcRow *row) {
     return static_cast<AbcModule *>(row->parent);
 }
 
-bool level_holds(const ElementNode *level, uint16_t group, uint16_t element) {
+const ElementNode *level_element(const ElementNode *level, uint16_t group, uint16_t element) {
     for (const ElementNode *node = level ? level->child : nullptr; node; node = node->next)
-        if (node->group == group && node->element == element) return true;
-    return false;
+        if (node->group == group && node->element == element) return node;
+    return nullptr;
+}
+
+bool is_sequence_element(const ElementNode *node) {
+    if (!node) return false;
+    const ElementNode *child = node->child;
+    return node->vr == VR_SQ || std::strncmp(node->vr_text, "SQ", sizeof node->vr_text) == 0 ||
+           (child && child->group == 0xFFFE && child->element == 0xE000);
 }
 
 AbcRow *walk_rows_counting_item_ends(AbcRow *start, unsigned long n) {

@@ -22,9 +22,15 @@ AbcRow *next_item(const AbcRow *item);
 // The module whose top-level list holds `row`; null for rows inside items.
 AbcModule *module_of(const AbcRow *row);
 
-// Whether an element level (the root, or an item) holds the element; false
+// The element an element level (the root, or an item) holds, or null; null
 // for no level. The object's search position stays where it is.
-bool level_holds(const ElementNode *level, uint16_t group, uint16_t element);
+const ElementNode *level_element(const ElementNode *level, uint16_t group, uint16_t element);
+inline bool level_holds(const ElementNode *level, uint16_t group, uint16_t element) {
+    return level_element(level, group, element) != nullptr;
+}
+// Whether an element is a sequence: it holds items, or was read or made as
+// one (a private sequence too, which the dictionary does not know).
+bool is_sequence_element(const ElementNode *node);
 
 // Walk A: n steps from `start`, counting a row that ends an item as a step
 // and going on with the next item's first row; sets last_row(). Null when the

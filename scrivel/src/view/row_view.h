@@ -36,14 +36,19 @@ int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info
 // value does not parse, 3 when the element may not be edited here (pixel
 // data, the up flag on a top-level row, an edit the core refuses), 4 when
 // the tag is a sequence the level already holds (the empty sequence a
-// sequence tag makes would take the place of its items).
+// sequence tag makes would take the place of its items), 5 when no data set
+// may hold the tag or the save would undo the edit (edit_rules.h). For 2
+// and 5 `reason`, when given, says why.
 int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
-                        const char *tag_text, const char *value_text, int16_t up);
-// 1 when there is no row, 3 when the row (or with the up flag its item) holds
-// no element or the up flag is given on a top-level row, 4 when the row is
-// the pixel data's.
+                        const char *tag_text, const char *value_text, int16_t up,
+                        std::string *reason = nullptr);
+// 1 when there is no row, 3 when the up flag is given on a top-level row (or
+// the core refuses the delete), 4 when the row is the pixel data's, 5 when
+// the save would write the element back (`reason` says why). A row (or with
+// the up flag its item) whose element the object lacks is done: 0, and
+// nothing changes.
 int16_t row_delete_element(AppData *app, DicomObject *object, AbcRow *start, unsigned long n,
-                           int16_t up);
+                           int16_t up, std::string *reason = nullptr);
 
 // The item row whose list holds `row`, and the sequence row of that item:
 // null for a module's top-level rows (and for item rows themselves), so the

@@ -1,15 +1,18 @@
 // A tag text and a value text back into an element record, by the VR the
 // dictionary gives for the tag. Numbers are read strictly: a piece that is
 // not wholly one number of its VR's range fails the whole value, so a typing
-// slip never stores a value other than the one typed.
+// slip never stores a value other than the one typed. Texts of the text VRs
+// are held to their VR's form and length in the same way (text_value_rules.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "text_value_rules.h"
 #include "value_numbers.h"
 #include "value_text.h"
 
@@ -106,14 +109,42 @@ Parsed read_value(int32_t vr, std::string_view text, std::vector<unsigned char> 
     case VR_LUT_DESCRIPTOR: return read_integers<uint16_t>(text, 0, UINT16_MAX, value);
     case VR_FL: return read_reals<float>(text, value);
     case VR_FD: return read_reals<double>(text, value);
-    // Byte strings, retired tags (shown as their bytes) and "OW or OB".
+    // Byte strings, retired tags and tags outside the dictionary (shown as
+    // their bytes: what is shown reads back as the same bytes) and "OW or OB".
+    case VR_UNKNOWN:
     case VR_OB:
     case VR_OW:
     case VR_RETIRED:
     case VR_OW_OR_OB: return read_hex_bytes(text, value);
-    case VR_UI: return store_text(text, '\0', value);
     case VR_NA: return Parsed::Unreadable;
-    default: return store_text(text, ' ', value);
+    default:
+        if (is_text_vr(vr) && !text_value_problem(vr, text).empty()) return Parsed::Unreadable;
+        return store_text(text, vr == VR_UI ? '\0' : ' ', value);
+    }
+}
+
+// The rule a refused value text broke, named by its VR.
+std::string rule_of(int32_t vr, std::string_view text) {
+    switch (vr) {
+    case VR_AT: return "AT takes tags as eight hexadecimal digits, the group then the element";
+    case VR_UL: return "UL takes whole numbers of 0 to 4294967295";
+    case VR_SL: return "SL takes whole numbers of -2147483648 to 2147483647";
+    case VR_SS: return "SS takes whole numbers of -32768 to 32767";
+    case VR_US: return "US takes whole numbers of 0 to 65535";
+    case VR_US_OR_SS: return "US or SS takes whole numbers of -32768 to 65535";
+    case VR_LUT_DESCRIPTOR: return "US\\US or SS\\US takes whole numbers of 0 to 65535";
+    case VR_FL: return "FL takes decimal numbers that a 32-bit float holds";
+    case VR_FD: return "FD takes decimal numbers that a 64-bit float holds";
+    case VR_OB:
+    case VR_OW:
+    case VR_RETIRED:
+    case VR_OW_OR_OB:
+        return std::string(vr == VR_RETIRED ? "a retired tag" : kVrTable[vr].code) +
+               " takes bytes as hexadecimal numbers of up to two digits, joined by backslashes";
+    case VR_UNKNOWN:
+        return "a tag outside the dictionary takes bytes as two hexadecimal digits each, joined by backslashes";
+    case VR_NA: return "the tag takes no value";
+    default: return text_value_problem(vr, text);
     }
 }
 
@@ -140,6 +171,7 @@ int16_t element_from_text(AppData *app, const char *tag_text, const char *value_
     try {
         if (read_value(vr, text, out.value) != Parsed::Done) {
             std::vector<unsigned char>().swap(out.value);
+            out.problem = rule_of(vr, text);
             return 1;
         }
     } catch (const std::bad_alloc &) {

@@ -123,10 +123,21 @@ void append_value_text(std::string &text, int32_t vr, const unsigned char *bytes
     }
 }
 
+// A sequence read from a file holds its items as children and no value of
+// its own, whatever length the file gave it.
+bool holds_items(const ElementNode *node) {
+    const ElementNode *child = node->child;
+    return child && child->group == 0xFFFE && child->element == 0xE000;
+}
+
 }  // namespace
 
 int16_t element_value_text(AppData *app, const ElementNode *node, std::string &text) {
     text.clear();
+    if (node && holds_items(node)) {
+        text = kSequenceText;
+        return 0;
+    }
     if (!node || !node->value || node->length == 0) return 1;
     if (node->group == 0x7FE0 && node->element == 0x0010) {
         text = kPixelDataText;

@@ -31,6 +31,8 @@ int16_t element_value_text(AppData *app, const ElementNode *node, std::string &t
 struct ParsedElement {
     DicomElement element{};
     std::vector<unsigned char> value;
+    // Why the value text was refused (status 1): the VR and its rule.
+    std::string problem;
 
     ParsedElement() = default;
     ParsedElement(ParsedElement &&) = default;
@@ -41,7 +43,10 @@ struct ParsedElement {
 
 // Builds `out` from a tag text ("GGGG EEEE", hexadecimal) and a value text.
 // 0 done, 1 a value cannot be read (or the VR is "na"), 2 no memory. On a
-// non-zero status `out` holds no value.
+// non-zero status `out` holds no value. Numbers must be whole numbers of
+// their VR's range, texts of the text VRs must have their VR's form and
+// length, and a tag outside the dictionary takes the hexadecimal bytes it
+// shows; `out.problem` says which rule a refused text broke.
 int16_t element_from_text(AppData *app, const char *tag_text, const char *value_text,
                           ParsedElement &out);
 
