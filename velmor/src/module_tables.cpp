@@ -33,10 +33,14 @@ public:
     AbcRow *make() {
         if (used_ == block_size_) {
             block_size_ = blocks_.empty() ? 64 : std::min<size_t>(block_size_ * 2, 16384);
-            blocks_.emplace_back(new AbcRow[block_size_]());
+            // Not zeroed here: a row is cleared when it is handed out, so
+            // the unused end of a block costs no pages.
+            blocks_.emplace_back(new AbcRow[block_size_]);
             used_ = 0;
         }
-        return &blocks_.back()[used_++];
+        AbcRow *row = &blocks_.back()[used_++];
+        std::memset(row, 0, sizeof *row);
+        return row;
     }
 
 private:
