@@ -6,7 +6,10 @@
 #   - ten edits and save_as against dcmodify making the same ten edits: at
 #     most 1x;
 #   - peak memory of the walk over the 64 MiB file against that over a
-#     one-frame copy of it: within 2 MiB (the pixels stay in the file).
+#     one-frame copy of it: within 2 MiB (the pixels stay in the file);
+#   - peak memory of an open and a walk through every row of every item of
+#     a 14 MB file holding one sequence of 200,000 items (Referenced Image
+#     Sequence, two UIDs an item) against dcmdump listing it: at most 1x.
 #
 # Usage: bench/scrivel_bench.sh [build directory]   (default: build)
 set -euo pipefail
@@ -81,6 +84,25 @@ def nm_file(name, frames):
 
 nm_file("nm64MiB.dcm", 512)
 nm_file("nm1frame.dcm", 1)
+
+# 200,000 items of undefined length in one sequence, written byte by byte
+# (explicit VR little endian) as pydicom would take minutes.
+import struct
+def element(group, elem, vr, value):
+    if len(value) % 2:
+        value += b"\0" if vr == b"UI" else b" "
+    return struct.pack("<HH", group, elem) + vr + struct.pack("<H", len(value)) + value
+meta = element(2, 2, b"UI", NM.encode()) + element(2, 3, b"UI", b"1.2.3.4.5") + \
+    element(2, 0x10, b"UI", b"1.2.840.10008.1.2.1")
+meta = struct.pack("<HH", 2, 1) + b"OB\0\0" + struct.pack("<I", 2) + b"\0\1" + meta
+parts = [b"\0" * 128, b"DICM", element(2, 0, b"UL", struct.pack("<I", len(meta))), meta,
+         element(8, 0x16, b"UI", NM.encode()), element(8, 0x18, b"UI", b"1.2.3.4.5"),
+         element(8, 0x60, b"CS", b"NM"), struct.pack("<HH", 8, 0x1140) + b"SQ\0\0" + struct.pack("<I", 0xFFFFFFFF)]
+for i in range(200000):
+    parts.append(struct.pack("<HHI", 0xFFFE, 0xE000, 0xFFFFFFFF) + element(8, 0x1150, b"UI", NM.encode()) +
+                 element(8, 0x1155, b"UI", b"1.2.3.4.5.%d" % i) + struct.pack("<HHI", 0xFFFE, 0xE00D, 0))
+parts += [struct.pack("<HHI", 0xFFFE, 0xE0DD, 0), element(0x10, 0x10, b"PN", b"Doe^Jane")]
+open(work + "/items200k.dcm", "wb").write(b"".join(parts))
 PY
 
 cat > "$work/walk.tcl" <<'TCL'
@@ -96,6 +118,26 @@ for {set n 0} {![catch {PACS_Dicom nextmodul}] || $n == 0} {incr n} {
 # The last module (P.R.I.V.A.T.E) when it has rows.
 if {![catch {PACS_Dicom firstelem $n}]} { while {[PACS_Dicom nextelem] ne ""} {} }
 PACS_Dicom close
+TCL
+
+# Every row of the module that holds the Referenced Image Sequence, then
+# every row of its items; prints the number of rows.
+cat > "$work/items.tcl" <<'TCL'
+load [lindex $argv 0] Scrivel
+PACS_Dicom open [lindex $argv 1]
+set shown 0
+for {set n 0} {![catch {PACS_Dicom firstelem $n} row]} {incr n} {
+    for {set r 0} {$row ne ""} {incr r} {
+        incr shown
+        if {[lindex $row 0] eq "0008 1140"} { set at [list $n $r] }
+        set row [PACS_Dicom nextelem]
+    }
+}
+PACS_Dicom firstelem [lindex $at 0]
+PACS_Dicom firstseq [lindex $at 1]
+while {![catch {PACS_Dicom nextseq}]} { incr shown }
+PACS_Dicom close
+puts $shown
 TCL
 
 edits='{0010 0010} Roe^Richard {0010 0020} P999 {0010 0030} 19800101 {0010 0040} M {0008 0020} 20250101
@@ -138,3 +180,8 @@ done
 read -r _ small_rss < <(stats_of "$runs" "$tclsh" "$work/walk.tcl" "$library" "$work/nm1frame.dcm")
 printf 'peak memory of the walk: 64 MiB NM file %d KiB, one-frame copy %d KiB, difference %d KiB (target <= 2048)\n' \
     "$big_rss" "$small_rss" "$((big_rss - small_rss))"
+
+read -r _ items_rss < <(stats_of 1 "$tclsh" "$work/items.tcl" "$library" "$work/items200k.dcm")
+read -r _ dump_rss < <(stats_of 1 dcmdump "$work/items200k.dcm")
+printf 'peak memory, open and walk 200,000 items: scrivel %d KiB, dcmdump %d KiB, ratio %s (target <= 1)\n' \
+    "$items_rss" "$dump_rss" "$(ratio "$items_rss" "$dump_rss")"

@@ -157,8 +157,12 @@ int32_t acr_host_order(void);
 int16_t acr_is_acr_nema(const char *path);
 int64_t acr_file_length(FILE *stream);
 
-/* Writes in the current byte-order type; the third argument has no effect. */
+/* Writes in the current byte-order type; the third argument has no effect.
+ * Prints nothing: why a save failed is kept for acr_write_last_error. */
 int16_t acr_object_write(AcrObject *object, const char *path, int16_t unused);
+/* Why the last acr_object_write failed: the file and what was wrong, one line
+ * without a line end; "" after a save that succeeded. */
+const char *acr_write_last_error(void);
 
 /* ------------------------------------------------------------------------ */
 /* Text access                                                               */
@@ -173,7 +177,13 @@ int16_t acr_first_element(AcrObject *object, AcrElement **element);
 int16_t acr_next_element(AcrObject *object, AcrElement **element);
 int16_t acr_element_text(const AcrElement *element, AcrRow *row);
 int16_t acr_delete_text(AcrObject *object, const char *tag_text);
+/* Fails (1, the object unchanged) for a BI text that is not whole numbers of
+ * -32768 to 32767 joined by backslashes, a BD text that is not one whole
+ * number of 0 to 4294967295, and a value text for a tag outside the
+ * dictionary; prints nothing: the reason is kept for acr_modify_last_error. */
 int16_t acr_modify_text(AcrObject *object, const char *tag_text, const char *value_text);
+/* Why the last acr_modify_text failed, naming the tag; "" after one that succeeded. */
+const char *acr_modify_last_error(void);
 int16_t acr_is_multi(const char *tag_text);
 int32_t acr_vr_of_text(const char *tag_text);
 int32_t acr_def_count(void);

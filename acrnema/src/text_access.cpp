@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acr_internal.h"
@@ -93,35 +94,67 @@ std::string value_text(const AcrElement &element, const char *pixel_text) {
     }
 }
 
-// One BI piece: optional blanks, a signed decimal number, anything after it
-// ignored. Numbers outside -32768..65535 do not fit a 16-bit value.
-bool parse_bi_piece(const std::string &piece, uint16_t &value) {
-    const char *p = piece.c_str();
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+// Why the last acr_modify_text failed; "" after one that succeeded.
+std::string &modify_error() {
+    static std::string *const text = new std::string;
+    return *text;
+}
+
+// Records the reason, "<lead><tag>: <what>", and gives the failure status.
+int16_t fail_modify(const char *lead, uint16_t group, uint16_t element, const std::string &what) {
+    char tag[10];
+    format_tag(group, element, tag);
+    modify_error() = std::string(lead) + tag + ": " + what;
+    return 1;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// A whole decimal number: blanks around it, an optional sign (a minus only
+// when `negative_allowed`), digits and nothing else. The tail of a number text
+// that a scanner would ignore ("12abc", "0x10", "1.5") is refused: it would
+// be stored as another number than the one written.
+bool parse_whole_number(std::string_view text, bool negative_allowed, int64_t lowest, int64_t highest,
+                        int64_t &value) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-    long number = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        number = number * 10 + (*p++ - '0');
-        if (number > 65536) return false;
+    if (!text.empty() && (text.front() == '+' || (negative_allowed && text.front() == '-'))) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    int64_t number = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        number = number * 10 + (c - '0');
+        if (number > highest + 1) return false;  // far out of range; no overflow
     }
     if (negative) number = -number;
-    if (number < -32768 || number > 65535) return false;
-    value = uint16_t(number);
+    if (number < lowest || number > highest) return false;
+    value = number;
     return true;
 }
 
-bool parse_bd(const char *text, uint32_t &value) {
-    const char *p = text;
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    if (*p == '+') ++p;
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-    uint64_t number = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        number = number * 10 + uint64_t(*p++ - '0');
-        if (number > UINT32_MAX) return false;
+// BI: 16-bit numbers as the row shows them back (signed), joined by backslashes.
+bool parse_bi_text(const std::string &text, std::vector<uint16_t> &numbers) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\\', start);
+        const std::string_view piece =
+            std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        int64_t number = 0;
+        if (!parse_whole_number(piece, true, INT16_MIN, INT16_MAX, number)) return false;
+        numbers.push_back(uint16_t(int16_t(number)));
+        if (end == std::string::npos) return true;
+        start = end + 1;
     }
+}
+
+// BD: one unsigned 32-bit number.
+bool parse_bd_text(const char *text, uint32_t &value) {
+    int64_t number = 0;
+    if (!parse_whole_number(text, false, 0, UINT32_MAX, number)) return false;
     value = uint32_t(number);
     return true;
 }
@@ -177,7 +210,11 @@ extern "C" int16_t acr_delete_text(AcrObject *object, const char *tag_text) {
 }
 
 extern "C" int16_t acr_modify_text(AcrObject *object, const char *tag_text, const char *value_text) {
-    if (!object) return 1;
+    modify_error().clear();
+    if (!object) {
+        modify_error() = "no object";
+        return 1;
+    }
     object->cursor = object->root->first_child;
     AcrElement element = {};
     parse_tag_text(tag_text, element.group, element.element);
@@ -186,40 +223,39 @@ extern "C" int16_t acr_modify_text(AcrObject *object, const char *tag_text, cons
     uint32_t number = 0;
     try {
         if (value_text && element.vr == ACR_VR_BI) {
-            const std::string text = value_text;
-            size_t start = 0;
-            for (;;) {
-                const size_t end = text.find('\\', start);
-                uint16_t piece;
-                if (!parse_bi_piece(text.substr(start, end - start), piece)) {
-                    std::fputs("Error at adding BI type.\n", stderr);
-                    return 1;
-                }
-                numbers.push_back(piece);
-                if (end == std::string::npos) break;
-                start = end + 1;
-            }
+            if (!parse_bi_text(value_text, numbers))
+                return fail_modify("Error at adding BI type. ", element.group, element.element,
+                                   "\"" + std::string(value_text) +
+                                       "\" is not BI: whole numbers of -32768 to 32767, several joined by \\");
             element.value = numbers.data();
             element.length = uint32_t(numbers.size() * 2);
         } else if (value_text && element.vr == ACR_VR_BD) {
-            if (!parse_bd(value_text, number)) {
-                std::fputs("Error at adding BD type.\n", stderr);
-                return 1;
-            }
+            if (!parse_bd_text(value_text, number))
+                return fail_modify("Error at adding BD type. ", element.group, element.element,
+                                   "\"" + std::string(value_text) + "\" is not BD: one whole number of 0 to 4294967295");
             element.value = &number;
             element.length = 4;
         } else if (value_text && (element.vr == ACR_VR_AT || element.vr == ACR_VR_AN)) {
             const size_t length = std::strlen(value_text);
-            if (length >= UINT32_MAX) return 1;
+            if (length >= UINT32_MAX) return fail_modify("", element.group, element.element, "value too long");
             element.value = const_cast<char *>(value_text);
             element.length = uint32_t(length);
+        } else if (value_text) {
+            // Without a value representation the text cannot become bytes;
+            // storing the element without value would lose the one it has.
+            return fail_modify("", element.group, element.element,
+                               "not in the ACR-NEMA dictionary, so its value cannot be set from text");
         }
-        // Unknown tags and a missing value text give an element without value.
+        // A missing value text gives an element without value.
     } catch (...) {
-        return 1;
+        return fail_modify("", element.group, element.element, "out of memory");
     }
-    return acr_object_put(object, &element);
+    if (acr_object_put(object, &element) != 0)
+        return fail_modify("", element.group, element.element, "the element cannot be stored");
+    return 0;
 }
+
+extern "C" const char *acr_modify_last_error(void) { return modify_error().c_str(); }
 
 extern "C" int16_t acr_is_multi(const char *tag_text) {
     uint16_t group, element;

@@ -177,6 +177,17 @@ private:
     int32_t host_;
 };
 
+// Why the last save failed; "" after one that succeeded.
+std::string &write_error() {
+    static std::string *const text = new std::string;
+    return *text;
+}
+
+int16_t fail_write(const std::string &reason) {
+    write_error() = reason;
+    return 1;
+}
+
 struct PixelUpdate {
     AcrPixelRef *reference;
     uint64_t offset;
@@ -184,36 +195,33 @@ struct PixelUpdate {
 
 int16_t write_object(AcrObject *object, const std::string &target) {
     const int32_t type = current_byte_order();
-    if (type < 0 || type > 3) return 1;
+    if (type < 0 || type > 3)
+        return fail_write(target + ": no byte-order type to write in (the last read did not find one)");
 
     sort_object(object);
     std::vector<OutputElement> plan;
-    if (!plan_output(object, plan)) return 1;
+    if (!plan_output(object, plan))
+        return fail_write(target + ": the object's lengths do not fit the 32-bit length fields");
 
     // An object without a data element would give an empty file that
     // nothing reads.
     bool holds_data = false;
     for (const OutputElement &out : plan) holds_data = holds_data || out.source;
-    if (!holds_data) {
-        std::fprintf(stderr, "%s: the object holds no element; it is not saved\n", target.c_str());
-        return 1;
-    }
+    if (!holds_data) return fail_write(target + ": the object holds no element; it is not saved");
 
     const std::string temporary = preferred_temporary_name(target);
-    if (temporary.empty()) return 1;
+    if (temporary.empty()) return fail_write(target + ": not a file name");
     velmor_support::OutputOptions options;
     options.preferred_temporary_name = temporary.substr(temporary.find_last_of('/') + 1);
     velmor_support::OutputFile output;
-    if (!output.open(target, options)) {
-        std::fprintf(stderr, "Fatal error at opening tempfile: %s\n%s\n", temporary.c_str(),
-                     output.error().c_str());
-        return 1;
-    }
+    if (!output.open(target, options))
+        return fail_write("Fatal error at opening tempfile: " + temporary + ": " + output.error());
 
     Writer writer(output, type);
     std::vector<unsigned char> block(kBlockSize);
     std::vector<PixelUpdate> updates;
     bool ok = true;
+    std::string failed_copy;
     for (const OutputElement &out : plan) {
         if (!out.source) {
             ok = writer.head(out.group, out.element, 4) && writer.number(out.computed, out.vr);
@@ -222,6 +230,10 @@ int16_t write_object(AcrObject *object, const std::string &target) {
             ok = writer.head(out.source->group, out.source->element, reference->length);
             const uint64_t offset = writer.position();
             ok = ok && offset <= INT32_MAX && writer.pixels(*reference, block);
+            if (!ok && !output.failed())
+                failed_copy = std::string(reference->file) + ": its " + std::to_string(reference->length) +
+                              " pixel bytes from byte " + std::to_string(reference->offset) +
+                              " cannot be read";
             // The reference is moved to the new file once it has replaced the
             // file the reference named.
             if (ok && output.is_original_target(reference->file)) updates.push_back({reference, offset});
@@ -232,8 +244,8 @@ int16_t write_object(AcrObject *object, const std::string &target) {
         if (!ok) break;
     }
     if (!ok || !output.commit()) {
-        if (output.failed()) std::fprintf(stderr, "%s\n", output.error().c_str());
-        return 1;
+        if (output.failed()) return fail_write(output.error());
+        return fail_write(target + ": not written: " + (failed_copy.empty() ? "an element cannot be written" : failed_copy));
     }
 
     for (const PixelUpdate &update : updates) {
@@ -256,17 +268,24 @@ int16_t write_object(AcrObject *object, const std::string &target) {
         node = next;
     }
     object->cursor = after;
+    write_error().clear();
     return 0;
 }
 
 }  // namespace
 
+extern "C" const char *acr_write_last_error(void) { return write_error().c_str(); }
+
 extern "C" int16_t acr_object_write(AcrObject *object, const char *path, int16_t) {
-    if (!object || !path || !*path) return 1;
-    if (refuses_save_over_source(object, path)) return 1;
+    if (!object) return fail_write("no object to save");
+    if (!path || !*path) return fail_write("no file name to save to");
+    if (refuses_save_over_source(object, path))
+        return fail_write(std::string(path) + " holds " + std::to_string(object->source_images) +
+                          " images of which only the first was read; it is not saved over, which "
+                          "would lose the others");
     try {
         return write_object(object, path);
     } catch (...) {
-        return 1;
+        return fail_write(std::string(path) + ": out of memory");
     }
 }

@@ -347,8 +347,9 @@ TEST_F(ReadWrite, AnObjectWithoutElementsIsNotSaved) {
         for (const char *name : {"kept.acr", "new.acr"}) {
             testing::internal::CaptureStderr();
             EXPECT_EQ(acr_object_write(object, dir.file(name).c_str(), 2), 1) << name;
-            EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                      dir.file(name) + ": the object holds no element; it is not saved\n");
+            // Kept for the caller, not printed.
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(acr_write_last_error(), dir.file(name) + ": the object holds no element; it is not saved");
         }
         EXPECT_EQ(read_bytes(dir.file("kept.acr")), text_bytes("precious"));
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kept.acr"}));
@@ -389,11 +390,11 @@ TEST_F(SaveNames, TemporaryNameReplacesTheFirstCharacterOfTheFileName) {
     for (const auto &c : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(acr_object_write(object, c.first.c_str(), 2), 1) << c.first;
-        // The fixed text, then the reason.
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Fatal error at opening tempfile: " + c.second + "\n" + c.first +
-                      ": cannot create a file in " + c.first.substr(0, c.first.rfind('/')) +
-                      ": No such file or directory\n");
+        // The fixed text, then the reason, kept for the caller and not printed.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(acr_write_last_error(), "Fatal error at opening tempfile: " + c.second + ": " + c.first +
+                                              ": cannot create a file in " +
+                                              c.first.substr(0, c.first.rfind('/')) + ": No such file or directory");
     }
     acr_object_free(&object);
 }

@@ -91,8 +91,14 @@ TEST_F(TextAccess, ModifyByRepresentation) {
     const Case cases[] = {
         {"BI one number", "0028 0010", "512", 0, 2, "512"},
         {"BI three numbers", "0028 0010", "1\\2\\3", 0, 6, "1\\2\\3"},
-        {"BI with blanks and trailing text", "0028 0010", " 7mm\\ -8", 0, 4, "7\\-8"},
-        {"BI upper end", "0028 0010", "65535", 0, 2, "-1"},
+        {"BI with blanks around the numbers", "0028 0010", " 7 \\ -8\t", 0, 4, "7\\-8"},
+        {"BI with trailing text", "0028 0010", "12abc", 1, 0, ""},
+        {"BI hexadecimal", "0028 0010", "0x10", 1, 0, ""},
+        {"BI decimal fraction", "0028 0010", "1.5", 1, 0, ""},
+        {"BI upper end", "0028 0010", "32767", 0, 2, "32767"},
+        {"BI lower end", "0028 0010", "-32768", 0, 2, "-32768"},
+        {"BI past what it shows back", "0028 0010", "40000", 1, 0, ""},
+        {"BI 65535", "0028 0010", "65535", 1, 0, ""},
         {"BI letter in the middle", "0028 0010", "1\\x\\3", 1, 0, ""},
         {"BI out of range", "0028 0010", "65536", 1, 0, ""},
         {"BI below range", "0028 0010", "-32769", 1, 0, ""},
@@ -100,9 +106,15 @@ TEST_F(TextAccess, ModifyByRepresentation) {
         {"BD", "0018 6030", "4000000000", 0, 4, "4000000000"},
         {"BD without number", "0018 6030", "abc", 1, 0, ""},
         {"BD past 32 bits", "0018 6030", "4294967296", 1, 0, ""},
+        {"BD upper end", "0018 6030", "4294967295", 0, 4, "4294967295"},
+        {"BD negative", "0018 6030", "-1", 1, 0, ""},
+        {"BD two values", "0018 6030", "1\\2", 1, 0, ""},
+        {"BD decimal fraction", "0018 6030", "1.5", 1, 0, ""},
+        {"BD empty", "0018 6030", "", 1, 0, ""},
         {"AT odd length is padded", "0010 0010", "Smith", 0, 6, "Smith "},
         {"AN", "0018 0050", "2.5", 0, 4, "2.5 "},
-        {"unknown tag gets no value", "0009 1001", "hello", 0, 0, "No Value specified."},
+        {"unknown tag refuses a value text", "0009 1001", "hello", 1, 0, ""},
+        {"unknown tag without value text", "0009 1001", nullptr, 0, 0, "No Value specified."},
         {"null value text", "0010 0020", nullptr, 0, 0, "No Value specified."},
         {"lower-case tag text", "0028 0011", "3", 0, 2, "3"},
     };
@@ -138,7 +150,7 @@ TEST_F(TextAccess, WalkEditDelete) {
 
     acr_modify_text(object, "0028 0010", "4");
     acr_modify_text(object, "0008 0010", "ACR-NEMA 2.0");
-    acr_modify_text(object, "0009 1001", "x");
+    acr_modify_text(object, "0009 1001", nullptr);
     acr_modify_text(object, "0010 0010", "Roe^Jane");  // replaces
     EXPECT_EQ(rows(object), (std::vector<std::string>{
                                 "0008 0010|Recognition Code|ACR-NEMA 2.0",

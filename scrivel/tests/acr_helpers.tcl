@@ -37,6 +37,22 @@ proc def_entries {} {
     return $entries
 }
 
+# The bytes of a file.
+proc bytes_of {file} {
+    set channel [open $file rb]
+    set bytes [read $channel]
+    close $channel
+    return $bytes
+}
+
+# The value bytes of an element as the independent reader finds them in a file.
+proc value_bytes {file tag} {
+    foreach line [lrange [split [acr_read dump $file] \n] 1 end] {
+        if {[lindex $line 0] eq $tag} { return [lindex $line 2] }
+    }
+    return absent
+}
+
 # Every row of the open object, from `first` to the empty `next`.
 proc acr_rows {} {
     set rows {}

@@ -380,6 +380,13 @@ VELMOR_EXPORT int16_t DEF_search(AppData *app, DicomObject *object, AbcRow *item
                                  uint16_t element, int16_t item);
 VELMOR_EXPORT int16_t DEF_delete(AppData *app, DicomObject *object, AbcRow *row);
 VELMOR_EXPORT int16_t isSQEmpty(AbcRow *sequence_row);
+/* The rows under a sequence row whose element the object lacks (its one item
+ * row without element and the rows inside it) are made when first asked for:
+ * an object of many items would otherwise hold rows for every attribute of
+ * every absent sequence of every item. Makes them (0) unless they are there
+ * already (0) or the row is no sequence of the tables (1). Walks that go into
+ * a sequence row's child call it first; the rows stay until the tables go. */
+VELMOR_EXPORT int16_t ExpandABCRow(AbcRow *sequence_row);
 
 /* ------------------------------------------------------------------------ */
 /* UIDs                                                                      */

@@ -1,4 +1,8 @@
 // The exported tag-dictionary calls: loading, VR and VM codes, names.
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "app_state.h"
@@ -48,6 +52,53 @@ const char *storage_type_of(const TagEntry &entry) {
     return "string";
 }
 
+// What tells a dictionary file's contents apart without reading them.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+
+    bool operator==(const FileIdentity &other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
+};
+
+bool identity_of(const std::string &path, FileIdentity &identity) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return false;
+    identity = {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    return true;
+}
+
+// The dictionary of a file, parsed once while the file stays as it was: a
+// program that opens object after object (the Tcl extension loads it at every
+// open) does not parse thousands of lines each time. A changed file is read
+// again; a failed read is never kept.
+std::shared_ptr<const Dictionary> load_shared(const std::string &path, std::string *error) {
+    struct Cached {
+        FileIdentity identity;
+        std::shared_ptr<const Dictionary> dictionary;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Cached> *const cache = new std::map<std::string, Cached>;
+    FileIdentity identity;
+    const bool known = identity_of(path, identity);
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = cache->find(path);
+    if (known && found != cache->end() && found->second.identity == identity) return found->second.dictionary;
+    std::shared_ptr<const Dictionary> dictionary = Dictionary::load(path, error);
+    FileIdentity after;
+    // Kept only when the file did not change while it was read.
+    if (dictionary && known && identity_of(path, after) && after == identity)
+        (*cache)[path] = Cached{identity, dictionary};
+    else
+        cache->erase(path);
+    return dictionary;
+}
+
 }  // namespace
 }  // namespace velmor
 
@@ -68,7 +119,7 @@ int16_t InitTagDef(AppData *app, int /*flags*/) {
         }
         std::string error;
         std::shared_ptr<const velmor::Dictionary> dictionary =
-            velmor::Dictionary::load(path, &error);
+            velmor::load_shared(path, &error);
         if (!dictionary) {
             state->last_error = error.empty() ? path + ": cannot be read" : error;
             return 1;

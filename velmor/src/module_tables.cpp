@@ -8,6 +8,7 @@
 // an edit replaces or removes (DEF_* and DE_*/DO_* alike) are kept until
 // release as well, so that no row or cursor of a caller points into freed
 // memory; rows and edits reach only nodes still in the object's tree.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,12 +24,40 @@
 
 using namespace velmor;
 
+namespace {
+
+// Rows in blocks: an object of many items has millions of rows, each a
+// separate allocation otherwise. Rows never move, as callers keep pointers.
+class RowArena {
+public:
+    AbcRow *make() {
+        if (used_ == block_size_) {
+            block_size_ = blocks_.empty() ? 64 : std::min<size_t>(block_size_ * 2, 16384);
+            // Not zeroed here: a row is cleared when it is handed out, so
+            // the unused end of a block costs no pages.
+            blocks_.emplace_back(new AbcRow[block_size_]);
+            used_ = 0;
+        }
+        AbcRow *row = &blocks_.back()[used_++];
+        std::memset(row, 0, sizeof *row);
+        return row;
+    }
+
+private:
+    std::vector<std::unique_ptr<AbcRow[]>> blocks_;
+    size_t block_size_ = 0;
+    size_t used_ = 0;
+};
+
+}  // namespace
+
 struct VelmorModuleTables {
     std::shared_ptr<const ModuleTableData> data;
     const IodTemplate *iod = nullptr;
     std::vector<const std::vector<AttributeTemplate> *> attributes;  // of each of the IOD's modules
     std::string class_name;
-    std::vector<std::unique_ptr<AbcRow>> rows;        // every row ever made
+    AppData *app = nullptr;                           // of the last binding: for rows made later
+    RowArena rows;                                    // every row ever made
     std::vector<std::unique_ptr<AbcModule>> modules;
     std::deque<std::string> texts;                    // names of rows without a template
     std::vector<ElementNode *> removed;               // nodes taken out of the tree
@@ -97,7 +126,11 @@ public:
             row->in_item = in_item;
             if (node) here.insert(node);
             rows.push_back(row);
-            if (is_sequence(*pattern, row)) bind_items(row, *pattern);
+            // The rows of a sequence the object lacks wait until a walk
+            // enters it (ExpandABCRow); once made (or once the sequence was
+            // held) they are kept up to date, as cursors may point into them.
+            if ((node || row->child || is_expanded(row)) && is_sequence(*pattern, row))
+                bind_items(row, *pattern);
             else row->child = nullptr;
         };
         for (const AttributeTemplate &pattern : templates) {
@@ -130,12 +163,24 @@ public:
         head = rows.empty() ? nullptr : rows.front();
     }
 
+    // Makes the rows under a sequence row the object lacks; false when the
+    // row stands for no sequence.
+    bool expand(AbcRow *sequence) {
+        const auto *pattern = static_cast<const AttributeTemplate *>(sequence->reserved0);
+        if (!pattern || !is_sequence(*pattern, sequence)) return false;
+        sequence->reserved2 = sequence;  // expanded: rebinds keep its rows
+        bind_items(sequence, *pattern);
+        return true;
+    }
+
+    static bool is_expanded(const AbcRow *row) { return row->reserved2 != nullptr; }
+
 private:
     AbcRow *new_row(const AttributeTemplate *pattern, uint32_t key) {
-        auto row = std::make_unique<AbcRow>();
-        std::memset(row.get(), 0, sizeof(AbcRow));
+        AbcRow *row = state_.rows.make();
         row->tag = key;
         row->reserved0 = pattern;
+        row->reserved1 = &state_;
         if (pattern != &NO_TEMPLATE) {
             row->name = pattern->name.c_str();
             std::strncpy(row->type, pattern->type.c_str(), sizeof row->type - 1);
@@ -144,8 +189,7 @@ private:
             row->name = dictionary_name(key);
             row->text = "";
         }
-        state_.rows.push_back(std::move(row));
-        return state_.rows.back().get();
+        return row;
     }
 
     const char *dictionary_name(uint32_t key) {
@@ -196,6 +240,7 @@ private:
 
 void bind_all(AppData *app, DicomObject *object) {
     VelmorModuleTables &state = *object->modules->state;
+    state.app = app;
     Binder binder(app, state);
     std::set<const ElementNode *> bound;
     size_t index = 0;
@@ -406,6 +451,18 @@ int16_t DEF_delete(AppData *app, DicomObject *object, AbcRow *row) {
     retire_node(object, node);
     RebindABCDef(app, object);
     return 0;
+}
+
+int16_t ExpandABCRow(AbcRow *sequence_row) {
+    if (!sequence_row || !sequence_row->reserved1) return 1;
+    if (sequence_row->child) return 0;
+    auto *state = static_cast<VelmorModuleTables *>(sequence_row->reserved1);
+    try {
+        Binder binder(state->app, *state);
+        return binder.expand(sequence_row) ? 0 : 1;
+    } catch (const std::exception &) {
+        return 1;
+    }
 }
 
 int16_t isSQEmpty(AbcRow *sequence_row) {

@@ -502,6 +502,37 @@ TEST(DefinitionDirectory, MissingOrBrokenDictionaryFailsCleanly) {
     EXPECT_NE(InitTagDef(nullptr, 0), 0);
 }
 
+// A program that loads the dictionary again and again (the Tcl extension at
+// every open) parses the file once while it stays as it was; a changed file
+// is read again.
+TEST(DefinitionDirectory, AnUnchangedDictionaryIsParsedOnce) {
+    velmor_testing::ScratchDir scratch("velmor_defs");
+    ASSERT_TRUE(scratch.ok());
+    const fs::path file = fs::path(scratch.path()) / "dicom.dic";
+    auto write = [&](const char *name) {
+        std::ofstream out(file, std::ios::trunc);
+        out << "00100010\tPN\t1\t-\tPatientName\t" << name << "\n";
+    };
+    write("First Name");
+    velmor_testing::ScopedEnv variable("VELMOR_DEF_PATH", scratch.path());
+    // Three records alive at once: a name pointer is its dictionary's entry.
+    AppData apps[3] = {};
+    const char *names[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2) write("Second Name, longer");
+        ASSERT_EQ(init_AppData(&apps[i], "dictionary_test", "1", nullptr), 0);
+        ASSERT_EQ(InitTagDef(&apps[i], 0), 0);
+        getVRandName(&apps[i], 0x00100010, nullptr, nullptr, &names[i]);
+    }
+    EXPECT_STREQ(names[1], "First Name");
+    EXPECT_EQ(names[1], names[0]);  // the same entry: not parsed a second time
+    EXPECT_STREQ(names[2], "Second Name, longer");
+    for (AppData &app : apps) {
+        DoneTagDef(&app);
+        done_AppData(&app);
+    }
+}
+
 TEST(SortCodes, SortsEveryLevelStably) {
     using velmor::new_node;
     ElementNode *root = velmor::new_root();

@@ -275,10 +275,12 @@ TEST_F(ModuleTables, EditsKeepRowsWhereTheyAre) {
     ASSERT_NE(name_row->node, nullptr);
     EXPECT_EQ(std::string(static_cast<const char *>(name_row->node->value), name_row->node->length), "Doe^Jane");
 
-    // An absent sequence: its one item row has no element; adding under it makes both.
+    // An absent sequence: its one item row (made when asked for) has no
+    // element; adding under it makes both.
     AbcRow *absent = nullptr;
     walk_all(table_, [&](const AbcRow *row) {
-        if (!absent && row->in_item == 0 && row->child && !row->node && row->child->node == nullptr)
+        if (!absent && row->in_item == 0 && !row->node && ExpandABCRow(const_cast<AbcRow *>(row)) == 0 &&
+            row->child && row->child->node == nullptr)
             absent = const_cast<AbcRow *>(row);
     });
     ASSERT_NE(absent, nullptr);
@@ -355,6 +357,50 @@ size_t read_every_row(const AbcClass *table) {
 
 // Nodes that plain element edits replace or remove stay readable through the
 // rows, cursors and node pointers taken before the edit, until the tables go.
+// The rows under a sequence the object lacks are made when a walk asks for
+// them, once; an object of many items would otherwise hold rows for every
+// attribute of every absent sequence of every item.
+TEST_F(ModuleTables, RowsOfAnAbsentSequenceAreMadeWhenAskedFor) {
+    std::vector<AbcRow *> absent;
+    AbcRow *plain = nullptr;
+    walk_all(table_, [&](const AbcRow *row) {
+        int32_t vr = 0;
+        const bool sequence = getVR(app_.get(), row->tag, &vr) == 0 && vr == VR_SQ;
+        if (row->in_item == 0 && !row->node && sequence) absent.push_back(const_cast<AbcRow *>(row));
+        if (!plain && row->node && !sequence) plain = const_cast<AbcRow *>(row);
+    });
+    ASSERT_FALSE(absent.empty());
+    for (AbcRow *row : absent) EXPECT_EQ(row->child, nullptr) << std::hex << row->tag;
+
+    AbcRow *sequence = absent.front();
+    ASSERT_EQ(ExpandABCRow(sequence), 0);
+    AbcRow *item = sequence->child;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->tag, 0xFFFEE000u);
+    EXPECT_EQ(item->node, nullptr);
+    EXPECT_EQ(item->parent, sequence);
+    EXPECT_EQ(item->next, nullptr);
+    for (const AbcRow *inside = item->child; inside; inside = inside->next) {
+        EXPECT_EQ(inside->node, nullptr);
+        EXPECT_EQ(inside->parent, item);
+        EXPECT_NE(inside->in_item, 0);
+    }
+    const AbcRow *first_inside = item->child;
+    EXPECT_EQ(ExpandABCRow(sequence), 0);  // made once
+    EXPECT_EQ(sequence->child, item);
+    ASSERT_EQ(RebindABCDef(app_.get(), object_.object()), 0);
+    EXPECT_EQ(sequence->child, item);  // kept: cursors may point into them
+    EXPECT_EQ(item->child, first_inside);
+    if (absent.size() > 1) {
+        EXPECT_EQ(absent[1]->child, nullptr);
+    }
+
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(ExpandABCRow(plain), 1);
+    EXPECT_EQ(plain->child, nullptr);
+    EXPECT_EQ(ExpandABCRow(nullptr), 1);
+}
+
 TEST_F(ModuleTables, NodesTakenOutByElementEditsStayUntilRelease) {
     DicomObject *object = object_.object();
     AbcModule *patient = const_cast<AbcModule *>(find_module(table_, "Patient"));

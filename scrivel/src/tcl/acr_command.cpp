@@ -9,8 +9,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "acr_session.h"
+#include "dicom_state.h"
 #include "list_text.h"
 #include "scrivel.h"
 #include "tcl_text.h"
@@ -40,27 +42,19 @@ bool refuse_long_name(Tcl_Interp *interp, const char *file) {
     return true;
 }
 
-// Group and element of a tag text as the library reads it: up to four hex
-// digits, blanks, up to four hex digits; a part that does not scan is 0.
-void tag_of_text(const char *text, unsigned &group, unsigned &element) {
-    auto hex_part = [&text](unsigned &out) {
-        out = 0;
-        while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-        int digits = 0;
-        for (; digits < 4; ++digits, ++text) {
-            const char c = *text;
-            const int value = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (value < 0) break;
-            out = out * 16 + unsigned(value);
-        }
-        return digits > 0;
-    };
-    element = 0;
-    if (hex_part(group)) hex_part(element);
+// Group and element of a tag text: two hexadecimal words of up to four
+// digits separated by a blank, as PACS_Dicom reads them. The library would
+// read a text that does not scan as (0000,0000), or a tag with a tail as
+// another tag; false, with the reason in the result, for such a text.
+bool read_tag(Tcl_Interp *interp, Words argv, uint16_t &group, uint16_t &element) {
+    if (read_tag_text(argv[2], group, element)) return true;
+    append_message(interp, {argv[0], " ", argv[1], ": \"", argv[2],
+                            "\" is not a tag text: two hexadecimal words of up to four digits separated "
+                            "by a blank, like \"0028 0010\""});
+    return false;
 }
+
+bool is_pixel_data(uint16_t group, uint16_t element) { return group == 0x7FE0 && element == 0x0010; }
 
 // Appends the row "{tag} {name} {value}" of an element; false when the
 // library cannot make its text.
@@ -98,6 +92,7 @@ int open_file(Tcl_Interp *interp, int, Words argv) {
         session.remembered_file.clear();
         Tcl_SetErrorCode(interp, "SCRIVEL", "ACR", "READ", acr_read_last_error(), static_cast<char *>(nullptr));
         append_message(interp, {"error opening acr file \"", file, "\""});
+        append_reason(interp, acr_read_last_error());
         return TCL_ERROR;
     }
     session.object = object;
@@ -136,6 +131,7 @@ int save_file(Tcl_Interp *interp, int argc, Words argv) {
     const std::string target = argc == 3 ? argv[2] : session.remembered_file;
     if (acr_object_write(object, target.c_str(), 2) != 0) {
         append_message(interp, {"error saving acr file \"", target, "\""});
+        append_reason(interp, acr_write_last_error());
         return TCL_ERROR;
     }
     if (argc == 3) session.remembered_file = target;
@@ -166,8 +162,13 @@ int next_row(Tcl_Interp *interp, int, Words argv) {
 int delete_element(Tcl_Interp *interp, int, Words argv) {
     AcrObject *object = open_object(interp, argv);
     if (!object) return TCL_ERROR;
-    if (acr_delete_text(object, argv[2]) != 0) {
+    uint16_t group = 0, element = 0;
+    if (!read_tag(interp, argv, group, element)) return TCL_ERROR;
+    // Without the pixel data element the next save would write a file
+    // without its image.
+    if (is_pixel_data(group, element) || acr_delete_text(object, argv[2]) != 0) {
         append_message(interp, {kUsage, argv[0], " delete tag1_tag2 \""});
+        if (is_pixel_data(group, element)) append_reason(interp, "the pixel data (7FE0,0010) cannot be deleted");
         return TCL_ERROR;
     }
     return TCL_OK;
@@ -176,27 +177,34 @@ int delete_element(Tcl_Interp *interp, int, Words argv) {
 int modify_element(Tcl_Interp *interp, int argc, Words argv) {
     AcrObject *object = open_object(interp, argv);
     if (!object) return TCL_ERROR;
-    unsigned group = 0, element = 0;
-    tag_of_text(argv[2], group, element);
+    uint16_t group = 0, element = 0;
+    if (!read_tag(interp, argv, group, element)) return TCL_ERROR;
     std::string value;
+    std::string reason;
     // The pixel data element holds the reference to the pixel bytes in the
     // file; a value of text in its place would lose the image at the next save.
-    const bool pixel_data = group == 0x7FE0 && element == 0x0010;
-    const bool value_ok = argc == 3 || argument_bytes(argv[3], value);
-    if (pixel_data || !value_ok ||
-        acr_modify_text(object, argv[2], argc == 4 ? value.c_str() : nullptr) != 0) {
-        append_message(interp, {"wrong arg value, should be \"", argv[0], " modify tag1_tag2 BI_value \""});
-        return TCL_ERROR;
-    }
-    return TCL_OK;
+    if (is_pixel_data(group, element))
+        reason = "the pixel data (7FE0,0010) cannot be modified";
+    else if (argc == 4 && !argument_bytes(argv[3], value))
+        reason = "the value holds a character outside ISO 8859-1";
+    else if (acr_modify_text(object, argv[2], argc == 4 ? value.c_str() : nullptr) != 0)
+        reason = latin1_to_utf8(acr_modify_last_error());  // it quotes the value
+    if (reason.empty()) return TCL_OK;
+    append_message(interp, {"wrong arg value, should be \"", argv[0], " modify tag1_tag2 BI_value \""});
+    append_reason(interp, reason);
+    return TCL_ERROR;
 }
 
 int is_multi(Tcl_Interp *interp, int, Words argv) {
+    uint16_t group = 0, element = 0;
+    if (!read_tag(interp, argv, group, element)) return TCL_ERROR;
     set_text_result(interp, acr_is_multi(argv[2]) ? "yes" : "no");
     return TCL_OK;
 }
 
 int vr_of_tag(Tcl_Interp *interp, int, Words argv) {
+    uint16_t group = 0, element = 0;
+    if (!read_tag(interp, argv, group, element)) return TCL_ERROR;
     set_number_result(interp, acr_vr_of_text(argv[2]));
     return TCL_OK;
 }
@@ -256,9 +264,9 @@ int run_subcommand(Tcl_Interp *interp, int argc, Words argv) {
         }
         return subcommand.run(interp, argc, argv);
     }
-    append_message(interp, {"\"", argv[1], "\" is not a subcommand of ", argv[0],
-                            ": use open, gettype, settype, close, save, first, next, delete, modify, "
-                            "multi, VR_def, defsize or getdef"});
+    std::vector<std::string_view> names;
+    for (const Subcommand &subcommand : kSubcommands) names.push_back(subcommand.name);
+    append_unknown_subcommand(interp, argv[0], argv[1], names);
     return TCL_ERROR;
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "command_state.h"
 #include "dicom_subcommands.h"
@@ -86,7 +88,11 @@ int dispatch(Tcl_Interp *interp, int argc, const char *argv[]) {
                               " firstelem module\" first"});
         return sub.run(call);
     }
-    return TCL_OK;  // other words are no subcommand and do nothing
+    // A typo ("saveas") must not pass for a call that did its work.
+    std::vector<std::string_view> names;
+    for (const Subcommand &sub : kSubcommands) names.push_back(sub.name);
+    append_unknown_subcommand(interp, argv[0], argv[1], names);
+    return TCL_ERROR;
 }
 
 }  // namespace

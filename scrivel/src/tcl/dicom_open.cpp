@@ -18,6 +18,13 @@ bool import_object(AppData *app, const char *file, IOObject &io) {
     return false;
 }
 
+// The failure of an import: the fixed text, then why, as the core keeps it.
+int fail_import(const DicomCall &call, const AppData *app) {
+    std::string reason = last_error_AppData(app);
+    if (reason.empty()) reason = std::string(call.argv[2]) + ": not a DICOM file that can be read";
+    return call.fail({"Error at opening object. ", reason});
+}
+
 }  // namespace
 
 int dicom_open(const DicomCall &call) {
@@ -30,7 +37,7 @@ int dicom_open(const DicomCall &call) {
     auto record = std::make_shared<AppRecord>();
     if (!record->start()) return call.fail({"Error at opening tag definition file."});
     IOObject io{};
-    if (!import_object(record->app(), call.argv[2], io)) return call.fail({"Error at opening object."});
+    if (!import_object(record->app(), call.argv[2], io)) return fail_import(call, record->app());
     if (InitUABCDef(record->app(), io.object, 0) != 0) {
         DO_closeObject(&io);
         return call.fail({"Error at opening DICOM tables."});
@@ -77,7 +84,7 @@ int dicom_second_open(const DicomCall &call) {
                           "object could share; give the flag 1 for a dictionary of its own"});
     }
     IOObject io{};
-    if (!import_object(record->app(), call.argv[2], io)) return call.fail({"Error at opening object."});
+    if (!import_object(record->app(), call.argv[2], io)) return fail_import(call, record->app());
     state.second_record = std::move(record);
     state.second = io;
     return TCL_OK;

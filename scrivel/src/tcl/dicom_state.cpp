@@ -12,12 +12,17 @@ namespace scrivel {
 
 AppRecord::~AppRecord() {
     if (dictionary_loaded_) DoneTagDef(&app_);
+    log_end(&app_.log_handle, &app_);
     if (initialised_) done_AppData(&app_);
 }
 
 bool AppRecord::start() {
     initialised_ = init_AppData(&app_, "libvestra", "1.0", nullptr) == 0;
     if (!initialised_) return false;
+    // A log that shows nothing: what the library would print about a failure
+    // (a save that cannot be written) reaches the script through
+    // last_error_AppData in the error message, never the process's streams.
+    app_.log_handle = log_start(&app_, nullptr, nullptr, 0, 0, 0, nullptr);
     dictionary_loaded_ = InitTagDef(&app_, 0) == 0;
     return dictionary_loaded_;
 }
@@ -117,9 +122,13 @@ bool read_hex_word(const char *word, uint16_t &value) {
 }
 
 bool read_tag_text(const char *word, std::string &tag) {
-    if (!argument_bytes(word, tag)) return false;
-    const size_t blank = tag.find(' ');
     uint16_t group = 0, element = 0;
+    return argument_bytes(word, tag) && read_tag_text(tag.c_str(), group, element);
+}
+
+bool read_tag_text(const char *word, uint16_t &group, uint16_t &element) {
+    const std::string tag = word ? word : "";
+    const size_t blank = tag.find(' ');
     return blank != std::string::npos && read_hex_word(tag.substr(0, blank).c_str(), group) &&
            read_hex_word(tag.substr(blank + 1).c_str(), element);
 }

@@ -81,5 +81,6 @@ bool read_item_number(const char *word, int16_t &n);        // "%hd"
 bool read_hex_word(const char *word, uint16_t &value);      // "%4hX": one to four hex digits
 // A tag text: group and element as such hex words, separated by blanks.
 bool read_tag_text(const char *word, std::string &tag);
+bool read_tag_text(const char *word, uint16_t &group, uint16_t &element);
 
 }  // namespace scrivel

@@ -16,6 +16,20 @@ void append_message(Tcl_Interp *interp, std::initializer_list<std::string_view> 
     }
 }
 
+void append_reason(Tcl_Interp *interp, std::string_view reason) {
+    if (!reason.empty()) append_message(interp, {": ", reason});
+}
+
+void append_unknown_subcommand(Tcl_Interp *interp, const char *command, const char *word,
+                               const std::vector<std::string_view> &names) {
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+        list += names[i];
+    }
+    append_message(interp, {"\"", word, "\" is not a subcommand of ", command, ": use ", list});
+}
+
 void set_number_result(Tcl_Interp *interp, long number) {
     Tcl_SetObjResult(interp, Tcl_NewLongObj(number));
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tcl.h>
 
@@ -13,6 +14,13 @@ namespace scrivel {
 void append_result(Tcl_Interp *interp, std::string_view latin1_text);
 // Appends texts that are already UTF-8: messages and the script's own words.
 void append_message(Tcl_Interp *interp, std::initializer_list<std::string_view> parts);
+// Appends ": " and the reason a library gave for a failure (UTF-8, like the
+// file names it quotes) after the message's fixed text; nothing for "".
+void append_reason(Tcl_Interp *interp, std::string_view reason);
+// The message of a word that is no subcommand: "\"<word>\" is not a
+// subcommand of <command>: use a, b or c", the names in the order given.
+void append_unknown_subcommand(Tcl_Interp *interp, const char *command, const char *word,
+                               const std::vector<std::string_view> &names);
 // Sets the result to a number or a text, replacing what it held.
 void set_number_result(Tcl_Interp *interp, long number);
 void set_text_result(Tcl_Interp *interp, std::string_view latin1_text);

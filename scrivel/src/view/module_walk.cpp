@@ -17,11 +17,13 @@ bool is_private_module_without_rows(const AbcModule *module) {
     return module->key && std::strcmp(module->key, kPrivateModuleKey) == 0 && !module->rows;
 }
 
-// A row stands for a sequence when the dictionary says so, or when the tables
-// list items under it (a private sequence the dictionary does not know).
+// A row the dictionary does not call a sequence shows as one when the tables
+// list items under it (its rows are made when asked for, when the object
+// lacks its element).
 bool shows_as_sequence(AppData *app, const AbcRow *row) {
     int32_t vr = VR_UNKNOWN;
     if (getVR(app, row->tag, &vr) == 0 && vr == VR_SQ) return true;
+    if (!row->child) ExpandABCRow(const_cast<AbcRow *>(row));
     return is_item_row(row->child);
 }
 

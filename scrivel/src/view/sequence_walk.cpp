@@ -34,7 +34,9 @@ int16_t enter_next_item(AbcRow *&cursor, AbcRow *item) {
 }  // namespace
 
 int16_t row_enter_sequence(AbcRow *start, unsigned long n, AbcRow *&out) {
-    const AbcRow *row = walk_rows_over_item_ends(start, n);
+    AbcRow *row = walk_rows_over_item_ends(start, n);
+    // The rows of a sequence the object lacks are made when it is entered.
+    if (row) ExpandABCRow(row);
     if (!row || !is_item_row(row->child) || !row->child->child) return 1;
     out = row->child->child;
     return 0;
@@ -91,6 +93,7 @@ int16_t row_find_item(AbcRow *&cursor, uint16_t group, uint16_t element, int16_t
     const uint32_t key = uint32_t(group) << 16 | element;
     AbcRow *row = cursor;
     while (row && row->tag != key) row = row->next;
+    if (row) ExpandABCRow(row);
     if (!row || !is_item_row(row->child)) return 1;
     AbcRow *item = row->child;
     for (int16_t i = 1; i < n && item; ++i) item = next_item(item);
