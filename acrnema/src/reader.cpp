@@ -255,10 +255,10 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
         if (starts_next_image(previous_group, element.group, element.element)) {
             if (fseeko(stream, element_start, SEEK_SET) == 0)
                 target->source_images = count_images(stream, file_type, host, previous_group);
-            std::fprintf(stderr,
-                         "Warning: %s holds %d images one after the other; only the first is "
-                         "read.\n",
-                         path, target->source_images);
+            // Said through the kept warning, never printed: the Tcl extension
+            // reads files too and prints nothing while a script runs.
+            read_warning() = std::string(path) + " holds " + std::to_string(target->source_images) +
+                             " images one after the other; only the first is read.";
             break;
         }
         previous_group = element.group;
@@ -312,10 +312,5 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
 
 bool acrnema::refuses_save_over_source(const AcrObject *object, const char *path) {
     if (!object || object->source_images <= 1 || !path) return false;
-    if (!velmor_support::same_file(path, object->source_file)) return false;
-    std::fprintf(stderr,
-                 "Error: %s holds %d images of which only the first was read; it is not saved "
-                 "over, which would lose the others.\n",
-                 path, object->source_images);
-    return true;
+    return velmor_support::same_file(path, object->source_file);
 }

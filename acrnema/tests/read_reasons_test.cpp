@@ -90,9 +90,10 @@ TEST_F(ReadReasons, SeveralImagesReadTheFirstAndCountThem) {
         AcrObject *object = nullptr;
         ::testing::internal::CaptureStderr();
         ASSERT_EQ(acr_object_read(path.c_str(), &object), 0) << count;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "Warning: " + path + " holds " + std::to_string(count) +
-                      " images one after the other; only the first is read.\n");
+        // The library prints nothing; the reader keeps the warning.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(std::string(acr_read_last_warning()),
+                  path + " holds " + std::to_string(count) + " images one after the other; only the first is read.");
         EXPECT_EQ(object->source_images, count);
         // (0008,0010) and the pixel data of the first image, which lie at byte 32.
         ASSERT_EQ(top_level_count(object), 2u);
@@ -174,10 +175,10 @@ TEST_F(ReadReasons, NoSaveOverAFileOfSeveralImages) {
     for (const std::string &target : {path, dir.file("link.acr")}) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(acr_object_write(object, target.c_str(), 0), 1) << target;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "Error: " + target +
-                      " holds 2 images of which only the first was read; it is not saved over, "
-                      "which would lose the others.\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(std::string(acr_write_last_error()),
+                  target + " holds 2 images of which only the first was read; it is not saved over, "
+                           "which would lose the others");
         EXPECT_EQ(read_bytes(path), images(2)) << target;
     }
     // Saved elsewhere, the first image is a file of one image.
