@@ -91,20 +91,6 @@ size_t swap_blocks(uint8_t *target, const uint8_t *source, size_t length, int wi
 
 }  // namespace
 
-void swap_groups_into(uint8_t *target, const uint8_t *source, size_t length, int width) {
-    if (width != 2 && width != 4) {
-        std::memcpy(target, source, length);
-        if (width > 1) swap_groups(target, length, width);
-        return;
-    }
-    const size_t whole = length - length % size_t(width);
-    // Many samples per step (pixel data runs to gigabytes).
-    size_t i = swap_blocks(target, source, whole, width);
-    for (; i < whole; i += size_t(width))
-        for (int k = 0; k < width; ++k) target[i + size_t(k)] = source[i + size_t(width - 1 - k)];
-    if (whole < length) std::memcpy(target + whole, source + whole, length - whole);
-}
-
 void swap_groups(uint8_t *bytes, size_t length, int width) {
     if (width <= 1) return;
     const size_t whole = length - length % size_t(width);

@@ -170,9 +170,31 @@ bool copy_swapped(WriteContext &ctx, const SourceFile &source, uint64_t position
     return true;
 }
 
+// True when `length` native bytes are the descriptor's frames, no more and no
+// less (a pad byte after an odd count aside). Frames of bits that do not fill
+// whole bytes run on without padding, so their total is up to a byte a frame
+// less. Without a frame length or a frame, nothing can be told.
+bool holds_its_frames(const PixelDataDescriptor *d, uint64_t length) {
+    const uint64_t frames = d->image.frames;
+    const uint64_t need = uint64_t(d->frame_length) * frames;
+    if (need == 0) return true;
+    const uint64_t least = d->image.bits_allocated % 8 ? need - (frames - 1) : need;
+    return length >= least && length <= need + (need & 1u);
+}
+
 bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
     uint64_t length = d->length;
     if (d->length == VELMOR_UNDEFINED_LENGTH) length = uint64_t(d->frame_length) * d->image.frames;
+    // Pixel data of another size than the image are no image that can be
+    // written: short ones would be read past their end, and longer ones may
+    // hold frames the header does not count.
+    if (!holds_its_frames(d, length)) {
+        write_failed(ctx, source_name(d) + ": pixel data hold " + std::to_string(length) + " bytes where " +
+                              std::to_string(d->image.frames) + " frame(s) of " +
+                              std::to_string(d->frame_length) + " bytes need " +
+                              std::to_string(uint64_t(d->frame_length) * d->image.frames));
+        return false;
+    }
     if (length + (length & 1u) > 0xFFFFFFFEu) {
         write_failed(ctx, "pixel data too long for one element");
         return false;
@@ -260,6 +282,14 @@ bool is_verbatim_value(const SourceFile &source, const PixelDataDescriptor *d) {
     static const uint8_t item[4] = {0xFE, 0xFF, 0x00, 0xE0};
     static const uint8_t end[8] = {0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
     return std::memcmp(head, item, 4) == 0 && std::memcmp(tail, end, 8) == 0;
+}
+
+// Compressed pixel data described without a fragment whose bytes are no
+// encapsulated value: what a defined length under a compressed syntax holds.
+bool holds_unframed_bytes(const PixelDataDescriptor *d) {
+    if (d->pieces != 0 || d->length == 0 || d->length == VELMOR_UNDEFINED_LENGTH) return false;
+    const SourceFile source(d->file_name);
+    return source.fd() >= 0 && !is_verbatim_value(source, d);
 }
 
 // Frame starts for a basic offset table from the pieces' frame numbers, or
@@ -398,6 +428,12 @@ bool write_pixel_element(WriteContext &ctx, const ElementNode *node, const Level
         return false;
     }
     const bool native_source = is_native_code(d->ts_code);
+    if (!native_source && holds_unframed_bytes(d)) {
+        write_failed(ctx, source_name(d) + ": pixel data of defined length (" + std::to_string(d->length) +
+                              " bytes) under the compressed transfer syntax " + descriptor_uid(d) +
+                              " are neither encapsulated nor native samples");
+        return false;
+    }
     if (ctx.dataset_code != TS_ENCAPSULATED)
         return native_source ? stream_native(ctx, node, d) : decode_to_native(ctx, node, d);
     if (!native_source) {
