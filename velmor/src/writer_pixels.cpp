@@ -144,11 +144,11 @@ bool write_padding(WriteContext &ctx, uint64_t length) {
 // size stays in the cache between the three steps, so the samples cross
 // memory no more often than in a plain read and write. (Mapping the source in
 // large windows and swapping from the mapping into the output's buffer was
-// half again slower than cp.) Where the block lies in memory matters as much:
-// the kernel copies it into the file's pages several times faster when it
-// starts at the same place in a page as the bytes in the file, except at the
-// page's very start, where a page-aligned block into page-aligned file bytes
-// is slowest of all; there it starts half a page in.
+// half again slower than cp.) Where the block lies in memory matters too: the
+// kernel copies it into the file's pages faster when it starts at the same
+// place in a page as its bytes in the file, except at the page's very start,
+// where a page-aligned block into page-aligned file bytes is slowest of all;
+// there it starts half a page in.
 bool copy_swapped(WriteContext &ctx, const SourceFile &source, uint64_t position, uint64_t length,
                   int width) {
     const size_t block_size = size_t(std::min<uint64_t>(length, kSwapBlock));
