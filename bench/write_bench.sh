@@ -4,8 +4,10 @@
 #  samples, explicit VR little endian) is written as explicit VR big endian
 #  (every sample swapped) and as implicit VR little endian (bytes copied),
 #  against `cp` of the same file and DCMTK's dcmconv doing the same
-#  conversions. Wall time is the best of RUNS runs, with the input in the page
-#  cache; peak RSS is compared with the same header with 16 MiB of pixels
+#  conversions. The runs of cp and of our two writes take turns, RUNS rounds
+#  (default 5), so that the load of a shared machine falls on all of them
+#  alike; each prints its best and median wall time, with the input in the
+#  page cache, and the ratios against cp of the same rounds. Peak RSS is compared with the same header with 16 MiB of pixels
 #  (the writer's blocks are 8 MiB at most, so both runs fill whole blocks).
 #
 # Usage: bench/write_bench.sh [build directory]   (default: build)
@@ -16,7 +18,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$source_dir/build}
 library_dir=$build_dir/velmor
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 python=/usr/bin/python3
 dcmconv=$(command -v dcmconv || true)
 
@@ -79,17 +81,17 @@ input=$work/one_gib.dcm
 output=$work/out.dcm
 cat "$input" >/dev/null  # into the page cache
 
-best_seconds() {  # best wall time of $runs runs; the output is removed after each
-    local best="" t
-    for _ in $(seq "$runs"); do
-        rm -f "$output"
-        /usr/bin/time -f '%e' -o "$work/time" "$@" >/dev/null 2>&1
-        t=$(tail -1 "$work/time")
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-    done
+one_run() {  # wall time of one run; the output is removed after it
     rm -f "$output"
-    echo "$best"
+    /usr/bin/time -f '%e' -o "$work/time" "$@" >/dev/null 2>&1
+    tail -1 "$work/time"
+    rm -f "$output"
 }
+best_seconds() {  # best wall time of $runs runs
+    for _ in $(seq "$runs"); do one_run "$@"; done | sort -n | head -1
+}
+best() { sort -n "$1" | head -1; }
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 peak_kib() {
     rm -f "$output"
     /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1
@@ -100,13 +102,21 @@ ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
 "$work/write_bench" "$input" "$output" 2 || { echo "the writer failed on the 1 GiB file" >&2; exit 1; }
 
-t_cp=$(best_seconds cp "$input" "$output")
-t_big=$(best_seconds "$work/write_bench" "$input" "$output" 2)
-t_implicit=$(best_seconds "$work/write_bench" "$input" "$output" 0)
-echo "== 1 GiB multi-frame file, best of $runs runs"
-printf '  cp                                 %6.2f s\n' "$t_cp"
-printf '  ours, to explicit VR big endian    %6.2f s  (%s x cp)\n' "$t_big" "$(ratio "$t_big" "$t_cp")"
-printf '  ours, to implicit VR little endian %6.2f s  (%s x cp)\n' "$t_implicit" "$(ratio "$t_implicit" "$t_cp")"
+: >"$work/cp.times"; : >"$work/big.times"; : >"$work/implicit.times"
+for _ in $(seq "$runs"); do
+    one_run cp "$input" "$output" >>"$work/cp.times"
+    one_run "$work/write_bench" "$input" "$output" 2 >>"$work/big.times"
+    one_run "$work/write_bench" "$input" "$output" 0 >>"$work/implicit.times"
+done
+t_cp=$(best "$work/cp.times"); m_cp=$(median "$work/cp.times")
+t_big=$(best "$work/big.times"); m_big=$(median "$work/big.times")
+t_implicit=$(best "$work/implicit.times"); m_implicit=$(median "$work/implicit.times")
+echo "== 1 GiB multi-frame file, $runs rounds side by side: best and median"
+printf '  cp                                 %6.2f s  %6.2f s\n' "$t_cp" "$m_cp"
+printf '  ours, to explicit VR big endian    %6.2f s  %6.2f s  (%s x cp, median %s x cp)\n' \
+    "$t_big" "$m_big" "$(ratio "$t_big" "$t_cp")" "$(ratio "$m_big" "$m_cp")"
+printf '  ours, to implicit VR little endian %6.2f s  %6.2f s  (%s x cp, median %s x cp)\n' \
+    "$t_implicit" "$m_implicit" "$(ratio "$t_implicit" "$t_cp")" "$(ratio "$m_implicit" "$m_cp")"
 if [ -n "$dcmconv" ]; then
     t_dcm_big=$(best_seconds "$dcmconv" +tb "$input" "$output")
     t_dcm_implicit=$(best_seconds "$dcmconv" +ti "$input" "$output")

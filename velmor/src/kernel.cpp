@@ -326,6 +326,12 @@ int16_t GetDecodedFrame(KernelPrivate *handle, FrameBuffer **frame, int32_t n) {
     if (n < 1 || n > d->image.frames) return 1;
     // Native frames beyond the pixel bytes or the file: no decoder is asked.
     if (is_native_code(d->ts_code) && !native_frame_readable(*state, d, n)) return 1;
+    // Nor for a coded frame without a fragment: there is nothing to decode
+    // (pixel data of defined length under a compressed syntax have none).
+    if (!is_native_code(d->ts_code)) {
+        const auto [first, end] = pieces_of_frame(*state, uint16_t(n));
+        if (first == end) return 1;
+    }
 
     bool delivered = false;
     state->decoded_zero = false;

@@ -19,6 +19,10 @@
 //   marker starts the next frame, and when those starts do not number the
 //   frames exactly, fragments are numbered one per frame with the last frame
 //   taking the rest.
+// - Pixel data of defined length under a compressed syntax: in an item (an
+//   icon) native explicit VR little endian bytes, described as above; at the
+//   top level under the compressed syntax with no piece at all, so that no
+//   frame is read from them (their bytes are neither fragments nor samples).
 // - The element node's length is the descriptor's size (136 + 12 x pieces);
 //   the number of pixel bytes is the descriptor's `length`.
 // - image: filled from the data set (or item) that holds the pixel data;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -51,9 +53,36 @@ inline uint64_t swap_quads(uint64_t x) {
 
 namespace {
 
+#if defined(__x86_64__)
+// 32 bytes a step where the processor has AVX2: a swapping write spends a
+// good part of its time here, on bytes already in the cache.
+__attribute__((target("avx2"))) size_t swap_blocks_avx2(uint8_t *target, const uint8_t *source,
+                                                         size_t length, int width) {
+    const __m256i order =
+        width == 2 ? _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
+                   : _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
+                                      3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    size_t i = 0;
+    for (; i + 32 <= length; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(source + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(target + i), _mm256_shuffle_epi8(v, order));
+    }
+    return i;
+}
+
+bool has_avx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
 // Swaps whole 16-byte blocks from source to target; returns the bytes done.
 size_t swap_blocks(uint8_t *target, const uint8_t *source, size_t length, int width) {
     size_t i = 0;
+#if defined(__x86_64__)
+    if (has_avx2()) i = swap_blocks_avx2(target, source, length, width);
+#endif
 #if defined(__SSE2__)
     if (width == 2) {
         for (; i + 16 <= length; i += 16) {
@@ -90,20 +119,6 @@ size_t swap_blocks(uint8_t *target, const uint8_t *source, size_t length, int wi
 }
 
 }  // namespace
-
-void swap_groups_into(uint8_t *target, const uint8_t *source, size_t length, int width) {
-    if (width != 2 && width != 4) {
-        std::memcpy(target, source, length);
-        if (width > 1) swap_groups(target, length, width);
-        return;
-    }
-    const size_t whole = length - length % size_t(width);
-    // Many samples per step (pixel data runs to gigabytes).
-    size_t i = swap_blocks(target, source, whole, width);
-    for (; i < whole; i += size_t(width))
-        for (int k = 0; k < width; ++k) target[i + size_t(k)] = source[i + size_t(width - 1 - k)];
-    if (whole < length) std::memcpy(target + whole, source + whole, length - whole);
-}
 
 void swap_groups(uint8_t *bytes, size_t length, int width) {
     if (width <= 1) return;

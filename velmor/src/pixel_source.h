@@ -39,7 +39,5 @@ inline int pixel_swap_width(const PixelDataDescriptor *d) {
 // Reverses every `width`-byte group of `length` bytes in place (a trailing
 // partial group is left alone).
 void swap_groups(uint8_t *bytes, size_t length, int width);
-// The same from `source` into `target` (which must not overlap).
-void swap_groups_into(uint8_t *target, const uint8_t *source, size_t length, int width);
 
 }  // namespace velmor

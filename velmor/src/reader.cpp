@@ -468,7 +468,14 @@ bool DicomReader::read_native_pixels(ElementNode *node, const ElementHeader &hea
     source.length = header.length;
     source.ts_code = syntax.code;
     source.ts_uid = dataset_syntax_.uid;
-    if (syntax.code == TS_ENCAPSULATED) {
+    if (syntax.code == TS_ENCAPSULATED && node->parent && (node->parent->flags & NODE_ROOT)) {
+        // The image itself under a compressed syntax must be encapsulated: a
+        // defined length holds bytes of no known form (coded data without
+        // their fragments, or native samples under a wrong syntax). They are
+        // described under their syntax without a single fragment, so that no
+        // frame is ever read from them and no writer takes them for samples.
+        source.encapsulated = true;
+    } else if (syntax.code == TS_ENCAPSULATED) {
         // A defined length in a compressed syntax (an icon's pixel data, say)
         // means native bytes, which compressed syntaxes keep little endian.
         const TransferSyntax *native = native_transfer_syntax(true, true);

@@ -164,12 +164,21 @@ bool write_meta_header(WriteContext &ctx, const ElementNode *root) {
         return node && node->value && node->length ? node : nullptr;
     };
     elements.push_back({0x0001, "OB", {0x00, 0x01}});
-    if (const ElementNode *node = present(0x0002)) elements.push_back({0x0002, "UI", value_of(node)});
-    else if (const ElementNode *node = find_child(root, 0x0008, 0x0016); node && node->value)
-        elements.push_back({0x0002, "UI", value_of(node)});
-    if (const ElementNode *node = present(0x0003)) elements.push_back({0x0003, "UI", value_of(node)});
-    else if (const ElementNode *node = find_child(root, 0x0008, 0x0018); node && node->value)
-        elements.push_back({0x0003, "UI", value_of(node)});
+    // The SOP class and instance the meta header names are the data set's:
+    // an edited (0008,0016) or (0008,0018) carries its meta element along.
+    // A meta value that names the same UID keeps its bytes, and a data set
+    // without the UID leaves the meta header's own.
+    auto sop_uid = [&](uint16_t meta_element, uint16_t dataset_element) {
+        const ElementNode *dataset = find_child(root, 0x0008, dataset_element);
+        const ElementNode *meta = present(meta_element);
+        const bool dataset_names_one = dataset && dataset->value && !trimmed_text(dataset).empty();
+        const ElementNode *node = meta;
+        if (dataset_names_one && (!meta || trimmed_text(meta) != trimmed_text(dataset))) node = dataset;
+        else if (!meta && dataset && dataset->value) node = dataset;
+        if (node) elements.push_back({meta_element, "UI", value_of(node)});
+    };
+    sop_uid(0x0002, 0x0016);
+    sop_uid(0x0003, 0x0018);
     elements.push_back({0x0010, "UI", text_bytes(ctx.target_uid)});
     // A built object keeps the identity its maker put there; a read one was
     // written by another implementation, and now we write it.

@@ -4,7 +4,6 @@
 // registered decoder (encapsulated to native), or coded by the registered
 // coder of the target syntax (native to encapsulated).
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,11 +19,13 @@
 namespace velmor {
 namespace {
 
-// A multiple of every sample width, small enough to stay in the cache while
-// it is swapped.
-constexpr size_t kSwapBlock = 256u << 10;
-// How much of a pixel source is mapped at once.
-constexpr uint64_t kMapWindow = 8u << 20;
+// The block pixel data is swapped in: a multiple of every sample width,
+// small enough to stay in the cache while it is read, swapped and written.
+constexpr size_t kSwapBlock = 1u << 20;
+// It is read and swapped in steps that are still in the nearest cache when
+// they are swapped (a multiple of every sample width too).
+constexpr size_t kSwapStep = 256u << 10;
+constexpr size_t kPageSize = 4096;
 
 // The pixel source file, opened for the length of one element.
 class SourceFile {
@@ -139,52 +140,61 @@ bool write_padding(WriteContext &ctx, uint64_t length) {
 }
 
 // Copies `length` bytes from the source to the output, swapping every sample.
-// The source is mapped a window at a time (one copy less than reading it);
-// where it cannot be mapped it is read.
+// One block is read, swapped in place and written at a time: a block this
+// size stays in the cache between the three steps, so the samples cross
+// memory no more often than in a plain read and write. (Mapping the source in
+// large windows and swapping from the mapping into the output's buffer was
+// half again slower than cp.) Where the block lies in memory matters too: the
+// kernel copies it into the file's pages faster when it starts at the same
+// place in a page as its bytes in the file, except at the page's very start,
+// where a page-aligned block into page-aligned file bytes is slowest of all;
+// there it starts half a page in.
 bool copy_swapped(WriteContext &ctx, const SourceFile &source, uint64_t position, uint64_t length,
                   int width) {
-    std::vector<uint8_t> block(size_t(std::min<uint64_t>(length, kSwapBlock)));
-    const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
-    uint64_t done = 0;
-    while (done < length) {
-        const uint64_t window = std::min<uint64_t>(length - done, kMapWindow);
-        const uint64_t start = position + done;
-        const uint64_t aligned = start - start % page;
-        const size_t mapped_length = size_t(start - aligned + window);
-        // A file cut short since it was opened must fail the copy, not fault it.
-        struct stat info {};
-        if (::fstat(source.fd(), &info) != 0 || uint64_t(info.st_size) < start + window) return false;
-        void *map = ::mmap(nullptr, mapped_length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, source.fd(),
-                           off_t(aligned));
-        if (map != MAP_FAILED) {
-            ::madvise(map, mapped_length, MADV_SEQUENTIAL);
-            const uint8_t *bytes = static_cast<const uint8_t *>(map) + (start - aligned);
-            bool ok = true;
-            for (uint64_t at = 0; ok && at < window;) {
-                const size_t part = size_t(std::min<uint64_t>(window - at, block.size()));
-                swap_groups_into(block.data(), bytes + at, part, width);
-                ok = ctx.out->write(block.data(), part);
-                at += part;
-            }
-            ::munmap(map, mapped_length);
-            if (!ok) return false;
-        } else {
-            for (uint64_t at = 0; at < window;) {
-                const size_t part = size_t(std::min<uint64_t>(window - at, block.size()));
-                if (!source.read(start + at, block.data(), part)) return false;
-                swap_groups(block.data(), part, width);
-                if (!ctx.out->write(block.data(), part)) return false;
-                at += part;
-            }
+    const size_t block_size = size_t(std::min<uint64_t>(length, kSwapBlock));
+    std::vector<uint8_t> storage(block_size + kPageSize);
+    size_t page_offset = size_t(ctx.out->tell() % kPageSize);
+    if (page_offset == 0) page_offset = kPageSize / 2;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(storage.data());
+    uint8_t *block = storage.data() + (page_offset - address % kPageSize + kPageSize) % kPageSize;
+    for (uint64_t done = 0; done < length;) {
+        const size_t part = size_t(std::min<uint64_t>(length - done, block_size));
+        for (size_t at = 0; at < part; at += kSwapStep) {
+            const size_t step = std::min(kSwapStep, part - at);
+            if (!source.read(position + done + at, block + at, step)) return false;
+            swap_groups(block + at, step, width);
         }
-        done += window;
+        if (!ctx.out->write(block, part)) return false;
+        done += part;
     }
     return true;
+}
+
+// True when `length` native bytes are the descriptor's frames, no more and no
+// less (a pad byte after an odd count aside). Frames of bits that do not fill
+// whole bytes run on without padding, so their total is up to a byte a frame
+// less. Without a frame length or a frame, nothing can be told.
+bool holds_its_frames(const PixelDataDescriptor *d, uint64_t length) {
+    const uint64_t frames = d->image.frames;
+    const uint64_t need = uint64_t(d->frame_length) * frames;
+    if (need == 0) return true;
+    const uint64_t least = d->image.bits_allocated % 8 ? need - (frames - 1) : need;
+    return length >= least && length <= need + (need & 1u);
 }
 
 bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
     uint64_t length = d->length;
     if (d->length == VELMOR_UNDEFINED_LENGTH) length = uint64_t(d->frame_length) * d->image.frames;
+    // Pixel data of another size than the image are no image that can be
+    // written: short ones would be read past their end, and longer ones may
+    // hold frames the header does not count.
+    if (!holds_its_frames(d, length)) {
+        write_failed(ctx, source_name(d) + ": pixel data hold " + std::to_string(length) + " bytes where " +
+                              std::to_string(d->image.frames) + " frame(s) of " +
+                              std::to_string(d->frame_length) + " bytes need " +
+                              std::to_string(uint64_t(d->frame_length) * d->image.frames));
+        return false;
+    }
     if (length + (length & 1u) > 0xFFFFFFFEu) {
         write_failed(ctx, "pixel data too long for one element");
         return false;
@@ -272,6 +282,14 @@ bool is_verbatim_value(const SourceFile &source, const PixelDataDescriptor *d) {
     static const uint8_t item[4] = {0xFE, 0xFF, 0x00, 0xE0};
     static const uint8_t end[8] = {0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
     return std::memcmp(head, item, 4) == 0 && std::memcmp(tail, end, 8) == 0;
+}
+
+// Compressed pixel data described without a fragment whose bytes are no
+// encapsulated value: what a defined length under a compressed syntax holds.
+bool holds_unframed_bytes(const PixelDataDescriptor *d) {
+    if (d->pieces != 0 || d->length == 0 || d->length == VELMOR_UNDEFINED_LENGTH) return false;
+    const SourceFile source(d->file_name);
+    return source.fd() >= 0 && !is_verbatim_value(source, d);
 }
 
 // Frame starts for a basic offset table from the pieces' frame numbers, or
@@ -410,6 +428,12 @@ bool write_pixel_element(WriteContext &ctx, const ElementNode *node, const Level
         return false;
     }
     const bool native_source = is_native_code(d->ts_code);
+    if (!native_source && holds_unframed_bytes(d)) {
+        write_failed(ctx, source_name(d) + ": pixel data of defined length (" + std::to_string(d->length) +
+                              " bytes) under the compressed transfer syntax " + descriptor_uid(d) +
+                              " are neither encapsulated nor native samples");
+        return false;
+    }
     if (ctx.dataset_code != TS_ENCAPSULATED)
         return native_source ? stream_native(ctx, node, d) : decode_to_native(ctx, node, d);
     if (!native_source) {

@@ -1,6 +1,7 @@
 // The codec kernel's frames: GetDecodedFrame against pydicom's pixel_array for
 // every uncompressed sample file (big-endian ones included), and the frames
 // that cannot be delivered.
+#include "velmor_testing/dicom_bytes.h"
 #include "writer_test_support.h"
 
 using namespace writer_test;
@@ -74,62 +75,29 @@ TEST(KernelFrames, ShortPixelDataGivesZeroFramesAndStatus) {
         pixels += char(i + 1);
         pixels += char(0x10);
     }
-    write_file(scratch.file("pixels.raw"), pixels);
 
-    Object object;
-    object.io()->meta_header = 1;
-    ASSERT_EQ(DO_openObject(object.io()), 0);
-    auto add_u16 = [&](uint16_t group, uint16_t element, uint16_t value) {
-        DicomElement e{};
-        e.group = group;
-        e.element = element;
-        e.value = &value;
-        e.length = 2;
-        ASSERT_EQ(DO_addElement(app.get(), object.object(), &e), 0);
-    };
-    auto add_text = [&](uint16_t group, uint16_t element, const std::string &text) {
-        DicomElement e{};
-        e.group = group;
-        e.element = element;
-        e.value = const_cast<char *>(text.data());
-        e.length = uint32_t(text.size());
-        ASSERT_EQ(DO_addElement(app.get(), object.object(), &e), 0);
-    };
-    add_text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7");
-    add_text(0x0008, 0x0018, "2.25.1234");
-    add_u16(0x0028, 0x0002, 1);
-    add_text(0x0028, 0x0004, "MONOCHROME2 ");
-    add_text(0x0028, 0x0008, "4 ");
-    add_u16(0x0028, 0x0010, 4);
-    add_u16(0x0028, 0x0011, 4);
-    add_u16(0x0028, 0x0100, 16);
-    add_u16(0x0028, 0x0101, 16);
-    add_u16(0x0028, 0x0102, 15);
-    add_u16(0x0028, 0x0103, 0);
-    std::vector<uint8_t> block(PIXEL_DESCRIPTOR_SIZE(0), 0);
-    auto *d = reinterpret_cast<PixelDataDescriptor *>(block.data());
-    d->size = PIXEL_DESCRIPTOR_SIZE(0);
-    d->image.rows = 4;
-    d->image.columns = 4;
-    d->image.bits_allocated = 16;
-    d->image.bits_stored = 16;
-    d->image.high_bit = 15;
-    d->image.frames = 4;
-    d->frame_length = 32;
-    std::string source = scratch.file("pixels.raw");
-    d->file_name = source.data();
-    d->offset = 0;
-    d->length = uint32_t(pixels.size());
-    d->ts_code = TS_IMPLICIT_VR_LITTLE_ENDIAN;
-    DicomElement pixel{};
-    pixel.group = 0x7FE0;
-    pixel.element = 0x0010;
-    pixel.value = d;
-    pixel.length = d->size;
-    ASSERT_EQ(DO_addElement(app.get(), object.object(), &pixel), 0);
-    object.io()->dataset_ts_write = TS_EXPLICIT_VR_BIG_ENDIAN;
+    // An explicit VR big endian file that claims four frames: the writer
+    // refuses to make one, so its bytes are laid out here.
+    velmor_testing::DicomBytes file =
+        velmor_testing::meta_header(UID_EXPLICIT_VR_BIG_ENDIAN, true, "1.2.840.10008.5.1.4.1.1.7", "2.25.1234");
+    velmor_testing::DicomBytes data(false);
+    data.explicit_padded(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
+    data.explicit_padded(0x0008, 0x0018, "UI", "2.25.1234");
+    data.explicit_us(0x0028, 0x0002, {1});
+    data.explicit_padded(0x0028, 0x0004, "CS", "MONOCHROME2");
+    data.explicit_padded(0x0028, 0x0008, "IS", "4");
+    data.explicit_us(0x0028, 0x0010, {4});
+    data.explicit_us(0x0028, 0x0011, {4});
+    data.explicit_us(0x0028, 0x0100, {16});
+    data.explicit_us(0x0028, 0x0101, {16});
+    data.explicit_us(0x0028, 0x0102, {15});
+    data.explicit_us(0x0028, 0x0103, {0});
+    std::vector<uint8_t> big_endian;
+    for (size_t i = 0; i < pixels.size(); i += 2) big_endian.insert(big_endian.end(), {uint8_t(pixels[i + 1]), uint8_t(pixels[i])});
+    data.explicit_element(0x7FE0, 0x0010, "OW", big_endian);
+    file.append(data);
     const std::string written = scratch.file("short.dcm");
-    ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), written.c_str()), 0);
+    write_file(written, file.str());
 
     Object reread;
     ASSERT_TRUE(reread.import(app.get(), written));

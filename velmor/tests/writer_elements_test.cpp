@@ -322,3 +322,81 @@ TEST(WriterElements, UndefinedLengthWithoutValueIsAnEmptySequence) {
     std::string report;
     EXPECT_EQ(run_python({scratch.file("check.py"), path}, &report), 0) << report;
 }
+
+namespace {
+
+// The meta header names the SOP class and instance of the data set written,
+// whatever (0002,0002) and (0002,0003) the object held before an edit; only a
+// data set without them keeps the meta header's own.
+struct MetaUidCase {
+    const char *name;
+    bool imported;          // a read file (its meta header holds both), else a built object
+    const char *meta_class, *meta_instance;        // put into (0002,0002) / (0002,0003), or null
+    const char *dataset_class, *dataset_instance;  // put into (0008,0016) / (0008,0018), or null
+    const char *want_class, *want_instance;        // expected in the meta header written
+};
+
+const MetaUidCase kMetaUidCases[] = {
+    // pydicom's CT_small.dcm: CT Image Storage, instance 1.3.6.1.4.1.5962.1.1.1.1.1.20040119072730.12322.
+    {"new instance UID", true, nullptr, nullptr, nullptr, "2.25.1234567",
+     "1.2.840.10008.5.1.4.1.1.2", "2.25.1234567"},
+    {"new class and instance UID", true, nullptr, nullptr, "1.2.840.10008.5.1.4.1.1.7", "2.25.99",
+     "1.2.840.10008.5.1.4.1.1.7", "2.25.99"},
+    {"built, stale meta elements", false, "1.2.840.10008.5.1.4.1.1.20", "2.25.5",
+     "1.2.840.10008.5.1.4.1.1.7", "2.25.6", "1.2.840.10008.5.1.4.1.1.7", "2.25.6"},
+    {"built, data set without them", false, "1.2.840.10008.5.1.4.1.1.20", "2.25.5", nullptr,
+     nullptr, "1.2.840.10008.5.1.4.1.1.20", "2.25.5"},
+};
+
+TEST(WriterElements, MetaHeaderNamesTheDataSetsSopClassAndInstance) {
+    const std::string input = std::string(kPydicomTestFiles) + "/CT_small.dcm";
+    if (!file_exists(input)) GTEST_SKIP() << input << " is absent (pydicom's test files)";
+    App app;
+    ScratchDir scratch;
+    write_file(scratch.file("check.py"),
+               "import pydicom,sys\n"
+               "ds=pydicom.dcmread(sys.argv[1])\n"
+               "m=ds.file_meta\n"
+               "got=(m.MediaStorageSOPClassUID,m.MediaStorageSOPInstanceUID)\n"
+               "assert got==(sys.argv[2],sys.argv[3]), got\n"
+               "if 'SOPClassUID' in ds: assert ds.SOPClassUID==m.MediaStorageSOPClassUID\n"
+               "if 'SOPInstanceUID' in ds: assert ds.SOPInstanceUID==m.MediaStorageSOPInstanceUID\n");
+    for (const MetaUidCase &c : kMetaUidCases) {
+        Object object;
+        if (c.imported) {
+            ASSERT_TRUE(object.import(app.get(), input));
+        } else {
+            object.io()->meta_header = 1;
+            ASSERT_EQ(DO_openObject(object.io()), 0);
+            DicomElement name = text_element(0x0010, 0x0010, "Doe^John");
+            ASSERT_EQ(DO_addElement(app.get(), object.object(), &name), 0);
+        }
+        const std::pair<uint16_t, const char *> edits[] = {{0x0002, c.meta_class}, {0x0003, c.meta_instance}};
+        for (auto [element, uid] : edits) {
+            if (!uid) continue;
+            DicomElement e = text_element(0x0002, element, uid);
+            ASSERT_EQ(DO_addElement(app.get(), object.object(), &e), 0) << c.name;
+        }
+        const std::pair<uint16_t, const char *> dataset[] = {{0x0016, c.dataset_class}, {0x0018, c.dataset_instance}};
+        for (auto [element, uid] : dataset) {
+            if (!uid) continue;
+            DicomElement e = text_element(0x0008, element, uid);
+            ASSERT_EQ(DO_addElement(app.get(), object.object(), &e), 0) << c.name;
+        }
+        for (int code = 0; code <= 2; ++code) {
+            object.io()->dataset_ts_write = code;
+            const std::string path = scratch.file(std::string(c.name) + std::to_string(code) + ".dcm");
+            ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), path.c_str()), 0) << c.name;
+            std::string report;
+            EXPECT_EQ(run_python({scratch.file("check.py"), path, c.want_class, c.want_instance}, &report), 0)
+                << c.name << ", code " << code << ": " << report;
+            if (c.imported && have_program("dciodvfy")) {
+                const RunResult run = run_program("dciodvfy", {path});
+                EXPECT_EQ((run.out + run.err).find("MediaStorageSOP"), std::string::npos)
+                    << c.name << ", code " << code << ": " << run.out << run.err;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // End to end: every uncompressed sample file is imported and written in each
-// of the three native transfer syntaxes, with and without meta header; pydicom
+// of the three native transfer syntaxes, with and without meta header (those
+// whose pixel data are not as long as their frames are refused); pydicom
 // must read every output with the input's element values and pixel frames,
 // dcmdump must parse it, and dciodvfy must report no error that it did not
 // already report on the input.
@@ -46,12 +47,34 @@ protected:
     ScratchDir scratch;
     std::vector<Written> written;
 
+    // The sample files whose pixel data are not as long as their frames, as
+    // pydicom measures them: no native pixel data of another length are
+    // written (MR_truncated.dcm is short, MR_small_padded.dcm has bytes to
+    // spare, badVR.dcm counts one frame of fifteen).
+    std::set<std::string> pixel_length_mismatches() {
+        std::vector<std::string> arguments = {tool_script("pixel_length_mismatches.py")};
+        for (const std::string &input : sample_files()) arguments.push_back(input);
+        const RunResult run = run_program(python(), arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::set<std::string> paths;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) paths.insert(line);
+        return paths;
+    }
+
     void write_all_syntaxes() {
+        const std::set<std::string> refused = pixel_length_mismatches();
         int index = 0;
         for (const std::string &input : sample_files()) {
             Object object;
             if (!object.import(app.get(), input) || !is_uncompressed_input(object.io())) continue;
             ++index;
+            if (refused.count(input)) {
+                const std::string output = scratch.file(std::to_string(index) + "_refused.dcm");
+                EXPECT_NE(DO_copyObjectToFile(app.get(), object.io(), output.c_str()), 0) << input;
+                EXPECT_FALSE(file_exists(output)) << input;
+                continue;
+            }
             const bool deflated = std::string(object.io()->ts_uid) == "1.2.840.10008.1.2.1.99";
             for (int meta = 1; meta >= 0; --meta) {
                 for (int code = 0; code <= 2; ++code) {
