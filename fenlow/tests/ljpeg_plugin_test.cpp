@@ -65,7 +65,8 @@ TEST_P(LosslessRoundTrip, FramesComeBackExactly) {
     if (std::string(GetParam()) != "u16_big_endian") python_check({images(), "same-bytes", source, back});
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, LosslessRoundTrip, testing::ValuesIn(codec_runs::round_trip_images()));
+INSTANTIATE_TEST_SUITE_P(Images, LosslessRoundTrip, testing::ValuesIn(codec_runs::round_trip_images()),
+                         codec_runs::image_name);
 
 struct DcmtkFile {
     const char *name;

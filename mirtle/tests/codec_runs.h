@@ -44,6 +44,9 @@ inline velmor_testing::RunResult convert(const std::vector<std::string> &argumen
 }
 
 // The images of the round trips: every kind of sample the plug-ins carry.
+// The images' names are the cases' names.
+inline std::string image_name(const testing::TestParamInfo<const char *> &info) { return info.param; }
+
 inline std::vector<const char *> round_trip_images() {
     return {"u8",  "u12",   "u16",      "s8",         "s12",        "s16",  "u16_8stored",
             "u12_high_bits", "one_pixel", "one_row", "one_column", "flat", "u16_big_endian"};

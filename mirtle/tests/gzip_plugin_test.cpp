@@ -48,7 +48,8 @@ TEST_P(GzipRoundTrip, FramesComeBackExactly) {
     if (std::string(GetParam()) != "u16_big_endian") python_check({images(), "same-bytes", source, back});
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, GzipRoundTrip, testing::ValuesIn(codec_runs::round_trip_images()));
+INSTANTIATE_TEST_SUITE_P(Images, GzipRoundTrip, testing::ValuesIn(codec_runs::round_trip_images()),
+                         codec_runs::image_name);
 
 struct LevelCase {
     const char *name;
