@@ -27,7 +27,7 @@ using velmor_testing::ScratchDir;
 const std::string kGzipUid = UID_GZIP;
 
 std::string gzip_check() { return tool("mirtle/tests/tools/gzip_check.py"); }
-std::string images() { return tool("mirtle/tests/tools/codec_images.py"); }
+std::string images() { return tool("codec_protocol/tests/tools/codec_images.py"); }
 
 class GzipRoundTrip : public testing::TestWithParam<const char *> {};
 
