@@ -22,7 +22,7 @@ set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$source_dir/build}
-convert=$build_dir/mirtle/codec_convert
+convert=$build_dir/codec_protocol/codec_convert
 runs=${RUNS:-3}
 python=/usr/bin/python3
 

@@ -39,7 +39,8 @@ TEST_P(ProgramsOnImages, CodeAndDecodeLikeDcmtk) {
     python_check({tool("fenlow/tests/tools/ljpeg_check.py"), "programs", program_dir(), scratch.path(), source});
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, ProgramsOnImages, testing::ValuesIn(codec_runs::round_trip_images()));
+INSTANTIATE_TEST_SUITE_P(Images, ProgramsOnImages, testing::ValuesIn(codec_runs::round_trip_images()),
+                         codec_runs::image_name);
 
 struct DcmtkCase {
     const char *name;

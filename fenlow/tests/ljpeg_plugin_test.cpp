@@ -27,7 +27,7 @@ using velmor_testing::ScratchDir;
 const std::string kLosslessUid = UID_JPEG_LOSSLESS_SV1;
 
 std::string ljpeg_check() { return tool("fenlow/tests/tools/ljpeg_check.py"); }
-std::string images() { return tool("mirtle/tests/tools/codec_images.py"); }
+std::string images() { return tool("codec_protocol/tests/tools/codec_images.py"); }
 std::string pydicom_file(const std::string &name) {
     return "/usr/lib/python3/dist-packages/pydicom/data/test_files/" + name;
 }
@@ -65,7 +65,8 @@ TEST_P(LosslessRoundTrip, FramesComeBackExactly) {
     if (std::string(GetParam()) != "u16_big_endian") python_check({images(), "same-bytes", source, back});
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, LosslessRoundTrip, testing::ValuesIn(codec_runs::round_trip_images()));
+INSTANTIATE_TEST_SUITE_P(Images, LosslessRoundTrip, testing::ValuesIn(codec_runs::round_trip_images()),
+                         codec_runs::image_name);
 
 struct DcmtkFile {
     const char *name;

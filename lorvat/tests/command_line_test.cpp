@@ -1,6 +1,7 @@
 // The command-line frame as a user meets it through lorvat: usage, help and
 // version, verbosity masks with the log file, argument files, "-o" and "-f".
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "velmor_testing/case_name.h"
 #include "lorvat_fixture.h"
 
 namespace {
@@ -133,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Masks, VerbosityMask,
                                            MaskCase{"13", false, true},  // 0x13
                                            MaskCase{"0", false, false},
                                            MaskCase{"2", false, false},
-                                           MaskCase{"93", true, true}));
+                                           MaskCase{"93", true, true}),
+                         [](const ::testing::TestParamInfo<MaskCase> &info) {
+                             const char *argument = info.param.argument;
+                             return velmor_testing::case_name(info.index, argument ? std::string("v") + argument : "without v");
+                         });
 
 TEST_F(CommandLine, LogFileHoldsTheErrorThatEndsTheRunWhenTheMaskLetsErrorsThrough) {
     // The message that ends a failed run is an error (level 1): the log file

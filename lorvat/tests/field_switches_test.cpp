@@ -1,6 +1,7 @@
 // Reading the field switch text.
 #include <gtest/gtest.h>
 
+#include "velmor_testing/case_name.h"
 #include "field_switches.h"
 
 namespace {
@@ -35,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"-xx-gcc", "GC"},    // the walk goes on after two letters
                       TextCase{"gc", ""},           // no "-": nothing
                       TextCase{"-g", ""},           // fewer than two letters
-                      TextCase{"-vlx-", "VL"}, TextCase{"--gc", ""}));
+                      TextCase{"-vlx-", "VL"}, TextCase{"--gc", ""}),
+    [](const ::testing::TestParamInfo<TextCase> &info) {
+        return velmor_testing::case_name(info.index, *info.param.text ? info.param.text : "empty");
+    });
 
 TEST(SwitchText, CodesOutsideTheTableAreOff) {
     const FieldSwitches switches = parseFieldSwitches("");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "velmor_testing/case_name.h"
 #include "lorvat_fixture.h"
 
 namespace {
@@ -138,7 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{{"-un"}, "0028  0010  US            2  256                       # Rows", false},
         SwitchCase{{"-gc", "-ec", "-vr", "-vl", "-vf", "-de"}, "  ", true},
         SwitchCase{{"-xx", "-g"}, "0028  0010  US            2  256                       # Rows",
-                   true}));
+                   true}),
+    [](const ::testing::TestParamInfo<SwitchCase> &info) {
+        std::string words;
+        for (const std::string &word : info.param.words) words += word + " ";
+        return velmor_testing::case_name(info.index, words.empty() ? "no words" : words);
+    });
 
 TEST(FieldSwitches, DescriptionOffDropsTheMetaHeaderNote) {
     ScratchDir dir;

@@ -27,7 +27,7 @@ using velmor_testing::ScratchDir;
 const std::string kGzipUid = UID_GZIP;
 
 std::string gzip_check() { return tool("mirtle/tests/tools/gzip_check.py"); }
-std::string images() { return tool("mirtle/tests/tools/codec_images.py"); }
+std::string images() { return tool("codec_protocol/tests/tools/codec_images.py"); }
 
 class GzipRoundTrip : public testing::TestWithParam<const char *> {};
 
@@ -48,7 +48,8 @@ TEST_P(GzipRoundTrip, FramesComeBackExactly) {
     if (std::string(GetParam()) != "u16_big_endian") python_check({images(), "same-bytes", source, back});
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, GzipRoundTrip, testing::ValuesIn(codec_runs::round_trip_images()));
+INSTANTIATE_TEST_SUITE_P(Images, GzipRoundTrip, testing::ValuesIn(codec_runs::round_trip_images()),
+                         codec_runs::image_name);
 
 struct LevelCase {
     const char *name;

@@ -88,7 +88,7 @@ WriterRun codec_frame_files(const ScratchDir &scratch) {
     const std::string source = scratch.file("in/many.dcm");
     const velmor_testing::RunResult made = velmor_testing::run_program(
         velmor_testing::python(),
-        {velmor_testing::source_dir() + "/mirtle/tests/tools/codec_images.py", "make", "many_frames", source});
+        {velmor_testing::source_dir() + "/codec_protocol/tests/tools/codec_images.py", "make", "many_frames", source});
     EXPECT_EQ(made.status, 0) << made.err;
     const std::string temporary = scratch.file("tmp");
     return {CODEC_CONVERT_PROGRAM,
@@ -100,7 +100,7 @@ WriterRun codec_frame_files(const ScratchDir &scratch) {
 // The gzip plug-in coding a deflated file, whose data set is held inflated
 // in a temporary file of TMPDIR while the run lasts.
 WriterRun deflated_input(const ScratchDir &scratch) {
-    const std::string images = velmor_testing::source_dir() + "/mirtle/tests/tools/codec_images.py";
+    const std::string images = velmor_testing::source_dir() + "/codec_protocol/tests/tools/codec_images.py";
     const std::string plain = scratch.file("many.dcm"), source = scratch.file("in/deflated.dcm");
     for (const std::vector<std::string> &arguments :
          {std::vector<std::string>{images, "make", "many_frames", plain},

@@ -1,6 +1,7 @@
 // The verbosity mask "-v[<E>[<F>]]": high nibble stderr level, low nibble log level.
 #include <gtest/gtest.h>
 
+#include "velmor_testing/case_name.h"
 #include "toolframe/verbosity.h"
 
 namespace {
@@ -35,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"x", 0x21, false, 1, 0x21},
                       MaskCase{"3x", 0, false, 1, 0x30},  // F not a digit: error
                       MaskCase{"x", 0x21, true, 1, 0x00}, // sivrek clears before reading E
-                      MaskCase{"", 0x21, true, 1, 0x21}));
+                      MaskCase{"", 0x21, true, 1, 0x21}),
+    [](const ::testing::TestParamInfo<MaskCase> &info) {
+        const MaskCase &c = info.param;
+        return velmor_testing::case_name(info.index, std::string("v") + c.argument + (c.clear_first ? " cleared" : ""));
+    });
 
 TEST(VerbosityMask, NullArgumentIsAnError) {
     uint16_t mask = 0x22;

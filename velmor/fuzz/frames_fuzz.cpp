@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tree.h"
+#include "element_tree/tree.h"
 #include "fuzz_scratch.h"
 #include "velmor.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "object_state.h"
-#include "reader.h"
-#include "tree.h"
+#include "element_tree/object_state.h"
+#include "dicom_file/reader.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 
 namespace {

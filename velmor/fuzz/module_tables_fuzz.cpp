@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "module_table_data.h"
-#include "object_state.h"
-#include "tree.h"
+#include "module_tables/module_table_data.h"
+#include "element_tree/object_state.h"
+#include "element_tree/tree.h"
 
 namespace {
 

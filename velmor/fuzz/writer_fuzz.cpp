@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tree.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 
 namespace {

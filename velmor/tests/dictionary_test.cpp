@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "definition_files.h"
-#include "dictionary.h"
-#include "tree.h"
+#include "application/definition_files.h"
+#include "dictionary/dictionary.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 #include "velmor_testing/scoped_env.h"
 #include "velmor_testing/scratch_dir.h"

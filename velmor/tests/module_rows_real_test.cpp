@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "tree.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 #include "writer_test_support.h"
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "definition_files.h"
-#include "module_table_data.h"
+#include "application/definition_files.h"
+#include "module_tables/module_table_data.h"
 
 namespace {
 

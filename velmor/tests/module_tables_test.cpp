@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "module_table_data.h"
-#include "tree.h"
+#include "module_tables/module_table_data.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 #include "writer_test_support.h"
 

@@ -118,6 +118,11 @@ TEST_P(PixelWords, BigEndianFramesAndRewritesKeepTheSampleOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PixelWords,
                          ::testing::Values(WordCase{4, 4, 1}, WordCase{3, 3, 1}, WordCase{3, 3, 3},
-                                           WordCase{1, 5, 4}));
+                                           WordCase{1, 5, 4}),
+                         [](const ::testing::TestParamInfo<WordCase> &info) {
+                             const WordCase &c = info.param;
+                             return "rows" + std::to_string(c.rows) + "_columns" + std::to_string(c.columns) +
+                                    "_frames" + std::to_string(c.frames);
+                         });
 
 }  // namespace

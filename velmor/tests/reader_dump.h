@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tree.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 
 namespace reader_test {

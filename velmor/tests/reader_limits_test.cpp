@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "object_state.h"
-#include "reader.h"
-#include "tree.h"
+#include "element_tree/object_state.h"
+#include "dicom_file/reader.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 #include "velmor_testing/dicom_bytes.h"
 

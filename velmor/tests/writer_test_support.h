@@ -19,7 +19,7 @@
 
 #include <dirent.h>
 
-#include "tree.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 #include "velmor_testing/environment.h"
 #include "velmor_testing/files.h"

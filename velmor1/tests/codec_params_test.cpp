@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "velmor_testing/case_name.h"
 #include "velmor1.h"
 
 namespace {
@@ -51,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"c=7x", 0, {0, 128, 0, 7, 0}},
                       SettingsCase{"C=3,I=1", 0, {0, 128, 0, 3, 1}},
                       SettingsCase{"c=99999", -3, {0, 128, 0, 32767, 0}},
-                      SettingsCase{"z=1", 0, kDefaults}));
+                      SettingsCase{"z=1", 0, kDefaults}),
+    [](const ::testing::TestParamInfo<SettingsCase> &info) {
+        const char *parameters = info.param.parameters;
+        return velmor_testing::case_name(info.index, !parameters ? "null" : *parameters ? parameters : "empty");
+    });
 
 TEST(PngOptionText, FormatsTheFilterIndex) {
     struct Case {

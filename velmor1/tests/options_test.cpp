@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "velmor_testing/case_name.h"
 #include "velmor1.h"
 
 namespace {
@@ -62,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"ab", true, "-a 1", 1, {"a"}, {""}},
         BuildCase{"ab", true, "-a:x-y", 1, {"a"}, {"x-y"}},
         BuildCase{"ab", true, "-a:1\t-b:2", 2, {"a", "b"}, {"1", "2"}},
-        BuildCase{"ab", true, "no options", 0, {}, {}}));
+        BuildCase{"ab", true, "no options", 0, {}, {}}),
+    [](const ::testing::TestParamInfo<BuildCase> &info) {
+        return velmor_testing::case_name(info.index, std::string(info.param.letters) + " " + info.param.text);
+    });
 
 TEST(Options, NullAndUninitialisedTables) {
     EXPECT_EQ(initOPTS(nullptr, "a", 0, '=', ",", 0, '@'), -1);

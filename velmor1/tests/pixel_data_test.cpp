@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "velmor_testing/case_name.h"
 #include "velmor_testing/environment.h"
 #include "velmor_testing/files.h"
 #include "velmor_testing/scratch_dir.h"
@@ -92,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Files, RealFile,
                          ::testing::Values("CT_small.dcm", "MR_small_bigendian.dcm", "rtdose.dcm",
                                            "SC_rgb_small_odd.dcm", "JPEG2000.dcm",
                                            "SC_rgb_rle_2frame.dcm", "SC_rgb_jpeg_gdcm.dcm",
-                                           "rtplan.dcm", "sample:dicom/nm/NM-MONO2-16-13x-heart.dcm"));
+                                           "rtplan.dcm", "sample:dicom/nm/NM-MONO2-16-13x-heart.dcm"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return velmor_testing::case_name(info.index, info.param);
+                         });
 
 TEST(PixelData, FileThatIsNoDicomGivesMinusOne) {
     ScratchDir dir;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks of the lossless JPEG programs jpegls2e and jpegls2d against DCMTK
 (dcmcjpeg, dcmdjpeg) and pydicom, on the generated images of
-mirtle/tests/tools/codec_images.py.
+codec_protocol/tests/tools/codec_images.py.
 
 Usage:
   ljpeg_check.py programs <program dir> <work dir> <in.dcm>
@@ -39,7 +39,7 @@ from pydicom.encaps import (encapsulate, generate_pixel_data_fragment, generate_
                             get_frame_offsets)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                                "mirtle", "tests", "tools"))
+                                "codec_protocol", "tests", "tools"))
 from codec_images import raw_frames, same_values  # noqa: E402
 
 warnings.filterwarnings("ignore")

@@ -26,6 +26,7 @@ Usage:
 Exits 0 when all is well, else 1 with one line per problem.
 """
 import gzip
+import os
 import struct
 import sys
 import warnings
@@ -34,7 +35,9 @@ import zlib
 import pydicom
 from pydicom.encaps import encapsulate, generate_pixel_data_fragment, get_frame_offsets
 
-from codec_images import raw_frames
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "codec_protocol", "tests", "tools"))
+from codec_images import raw_frames  # noqa: E402
 
 warnings.filterwarnings("ignore")
 

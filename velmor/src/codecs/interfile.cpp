@@ -15,10 +15,10 @@
 // fails rather than change a pixel.
 #include <cstring>
 
-#include "codec_registry.h"
-#include "interfile_samples.h"
-#include "kernel_state.h"
-#include "pixel_source.h"
+#include "codec_kernel/codec_registry.h"
+#include "interfile/interfile_samples.h"
+#include "codec_kernel/kernel_state.h"
+#include "element_tree/pixel_source.h"
 
 using namespace velmor;
 

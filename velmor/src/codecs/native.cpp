@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernel_state.h"
-#include "pixel_source.h"
+#include "codec_kernel/kernel_state.h"
+#include "element_tree/pixel_source.h"
 
 using namespace velmor;
 

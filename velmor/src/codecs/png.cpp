@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "codec_registry.h"
-#include "kernel_state.h"
-#include "pixel_source.h"
+#include "codec_kernel/codec_registry.h"
+#include "codec_kernel/kernel_state.h"
+#include "element_tree/pixel_source.h"
 
 using namespace velmor;
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app_state.h"
+#include "application/app_state.h"
 #include "interfile_dates.h"
 #include "interfile_header.h"
 #include "interfile_object.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pixel_source.h"
-#include "tree.h"
+#include "element_tree/pixel_source.h"
+#include "element_tree/tree.h"
 #include "writer.h"
 
 namespace velmor {

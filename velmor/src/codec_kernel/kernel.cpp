@@ -16,7 +16,7 @@
 
 #include "codec_registry.h"
 #include "kernel_state.h"
-#include "pixel_source.h"
+#include "element_tree/pixel_source.h"
 
 struct VelmorKernelState {
     std::vector<uint8_t> descriptor_bytes;  // the copied descriptor

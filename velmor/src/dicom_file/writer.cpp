@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
-#include "object_state.h"
-#include "pixel_source.h"
-#include "tree.h"
+#include "application/app_state.h"
+#include "element_tree/object_state.h"
+#include "element_tree/pixel_source.h"
+#include "element_tree/tree.h"
 #include "writer.h"
 
 namespace velmor {

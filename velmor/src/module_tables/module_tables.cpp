@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "module_table_data.h"
-#include "object_state.h"
-#include "tree.h"
+#include "element_tree/object_state.h"
+#include "element_tree/tree.h"
 
 using namespace velmor;
 

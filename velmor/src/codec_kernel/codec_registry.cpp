@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "pixel_source.h"
+#include "element_tree/pixel_source.h"
 
 namespace velmor {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "definition_files.h"
+#include "application/definition_files.h"
 
 namespace velmor {
 

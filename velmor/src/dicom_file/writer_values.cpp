@@ -1,10 +1,10 @@
 // Element headers, value representations and values as the writer encodes them.
 #include <cstring>
 
-#include "dictionary.h"
-#include "pixel_source.h"
-#include "tree.h"
-#include "value_representation.h"
+#include "dictionary/dictionary.h"
+#include "element_tree/pixel_source.h"
+#include "element_tree/tree.h"
+#include "dictionary/value_representation.h"
 #include "writer.h"
 
 namespace velmor {

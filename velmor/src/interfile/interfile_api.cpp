@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "definition_files.h"
+#include "application/definition_files.h"
 #include "interfile_header.h"
 #include "interfile_study.h"
 

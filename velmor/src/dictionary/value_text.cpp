@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dictionary.h"
-#include "tree.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 
 namespace velmor {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "app_state.h"
-#include "definition_files.h"
+#include "application/app_state.h"
+#include "application/definition_files.h"
 
 namespace velmor {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel_state.h"
-#include "pixel_source.h"
-#include "tree.h"
+#include "codec_kernel/kernel_state.h"
+#include "element_tree/pixel_source.h"
+#include "element_tree/tree.h"
 #include "writer.h"
 
 namespace velmor {

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <string>
 
-#include "app_state.h"
-#include "definition_files.h"
+#include "application/app_state.h"
+#include "application/definition_files.h"
 #include "dictionary.h"
-#include "tree.h"
+#include "element_tree/tree.h"
 #include "velmor.h"
 
 namespace velmor {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app_state.h"
+#include "application/app_state.h"
 #include "velmor.h"
 
 namespace velmor {

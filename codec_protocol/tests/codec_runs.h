@@ -26,12 +26,12 @@ inline void python_check(const std::vector<std::string> &arguments) {
     EXPECT_EQ(result.status, 0) << result.out << result.err;
 }
 
-// Writes the generated image `name` (mirtle/tests/tools/codec_images.py) as a
+// Writes the generated image `name` (codec_protocol/tests/tools/codec_images.py) as a
 // native DICOM file in the scratch directory.
 inline std::string make_case(const velmor_testing::ScratchDir &scratch, const std::string &name) {
     const std::string path = scratch.file(name + ".dcm");
     const velmor_testing::RunResult made = velmor_testing::run_program(
-        velmor_testing::python(), {tool("mirtle/tests/tools/codec_images.py"), "make", name, path});
+        velmor_testing::python(), {tool("codec_protocol/tests/tools/codec_images.py"), "make", name, path});
     EXPECT_EQ(made.status, 0) << made.err;
     return path;
 }
@@ -40,10 +40,13 @@ inline std::string make_case(const velmor_testing::ScratchDir &scratch, const st
 inline velmor_testing::RunResult convert(const std::vector<std::string> &arguments,
                                          velmor_testing::RunOptions options = {}) {
     options.env.push_back("VELMOR_DEF_PATH=" + velmor_testing::definition_dir());
-    return velmor_testing::run_program(velmor_testing::binary_dir() + "/mirtle/codec_convert", arguments, options);
+    return velmor_testing::run_program(velmor_testing::binary_dir() + "/codec_protocol/codec_convert", arguments, options);
 }
 
 // The images of the round trips: every kind of sample the plug-ins carry.
+// The images' names are the cases' names.
+inline std::string image_name(const testing::TestParamInfo<const char *> &info) { return info.param; }
+
 inline std::vector<const char *> round_trip_images() {
     return {"u8",  "u12",   "u16",      "s8",         "s12",        "s16",  "u16_8stored",
             "u12_high_bits", "one_pixel", "one_row", "one_column", "flat", "u16_big_endian"};
@@ -89,7 +92,7 @@ inline void expect_parallel_runs_do_not_mix(const std::string &uid) {
     for (std::thread &run : runs) run.join();
     for (size_t i = 0; i < sources.size(); ++i) {
         ASSERT_EQ(results[i].status, 0) << results[i].err;
-        python_check({tool("mirtle/tests/tools/codec_images.py"), "same-bytes", sources[i], sources[i] + ".back"});
+        python_check({tool("codec_protocol/tests/tools/codec_images.py"), "same-bytes", sources[i], sources[i] + ".back"});
     }
 }
 

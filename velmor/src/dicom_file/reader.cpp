@@ -10,14 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dictionary.h"
+#include "dictionary/dictionary.h"
 #include "inflated_file.h"
 #include "mapped_file.h"
-#include "object_state.h"
-#include "pixel_descriptor.h"
+#include "element_tree/object_state.h"
+#include "element_tree/pixel_descriptor.h"
 #include "transfer_syntax.h"
-#include "tree.h"
-#include "value_representation.h"
+#include "element_tree/tree.h"
+#include "dictionary/value_representation.h"
 
 namespace velmor {
 namespace {

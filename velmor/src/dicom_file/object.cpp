@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "app_state.h"
-#include "object_state.h"
+#include "application/app_state.h"
+#include "element_tree/object_state.h"
 #include "reader.h"
-#include "tree.h"
+#include "element_tree/tree.h"
 
 namespace velmor {
 
