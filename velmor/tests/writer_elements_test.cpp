@@ -2,25 +2,11 @@
 // sorted and replaces equal tags, DO_deleteElement removes, DE_add and
 // DE_delete work at the search position (inside items too); values and
 // descriptors are copied. A built object is written and read back by pydicom.
-#include <deque>
-
 #include "writer_test_support.h"
 
 using namespace writer_test;
 
 namespace {
-
-// The texts outlive the records that point at them.
-DicomElement text_element(uint16_t group, uint16_t element, const std::string &text) {
-    static std::deque<std::string> texts;
-    texts.push_back(text);
-    DicomElement e{};
-    e.group = group;
-    e.element = element;
-    e.value = const_cast<char *>(texts.back().data());
-    e.length = uint32_t(texts.back().size());
-    return e;
-}
 
 std::vector<uint32_t> top_tags(DicomObject *object) {
     std::vector<uint32_t> tags;

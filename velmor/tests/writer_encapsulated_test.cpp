@@ -205,6 +205,23 @@ TEST(WriterEncapsulated, CodeThreeWithoutCompressedSyntaxIsRefused) {
     EXPECT_FALSE(file_exists(target));
 }
 
+// The writer cannot deflate: an object without pixel data whose (0002,0010)
+// names the deflated syntax is refused, not written plain under that label.
+TEST(WriterEncapsulated, DeflatedSyntaxIsRefused) {
+    App app;
+    ScratchDir scratch;
+    Object object;
+    ASSERT_EQ(DO_openObject(object.io()), 0);
+    DicomElement name = text_element(0x0010, 0x0010, "Doe^John");
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &name), 0);
+    DicomElement syntax = text_element(0x0002, 0x0010, "1.2.840.10008.1.2.1.99");
+    ASSERT_EQ(DO_addElement(app.get(), object.object(), &syntax), 0);
+    object.io()->dataset_ts_write = TS_ENCAPSULATED;
+    const std::string target = scratch.file("deflated.dcm");
+    EXPECT_NE(DO_copyObjectToFile(app.get(), object.io(), target.c_str()), 0);
+    EXPECT_FALSE(file_exists(target));
+}
+
 }  // namespace
 
 namespace {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <set>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,6 +41,18 @@ inline int run_python(const std::vector<std::string> &arguments, std::string *re
     const RunResult run = run_program(python(), arguments);
     if (report) *report = run.out + run.err;
     return run.status;
+}
+
+// An element holding `text`; the texts outlive the records that point at them.
+inline DicomElement text_element(uint16_t group, uint16_t element, const std::string &text) {
+    static std::deque<std::string> texts;
+    texts.push_back(text);
+    DicomElement e{};
+    e.group = group;
+    e.element = element;
+    e.value = const_cast<char *>(texts.back().data());
+    e.length = uint32_t(texts.back().size());
+    return e;
 }
 
 // An AppData with the dictionary and the built-in codecs.

@@ -274,6 +274,12 @@ bool choose_syntaxes(WriteContext &ctx, Encoding *meta, std::string *error) {
         }
         // Compressed syntaxes keep an explicit VR little endian data set.
         const TransferSyntax *known = find_transfer_syntax(ctx.target_uid);
+        // A deflated data set is read, but never written: a file labelled
+        // deflated whose data set is not would be one that no reader opens.
+        if (known && known->deflated) {
+            *error = "a deflated data set (" + ctx.target_uid + ") cannot be written";
+            return false;
+        }
         ctx.encoding = known ? Encoding{known->explicit_vr, !known->little_endian} : Encoding{true, false};
     } else {
         const TransferSyntax *target = native_transfer_syntax(code);
