@@ -1,5 +1,4 @@
 // The bytes of an output: buffered writes, patches and copies from a file.
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,6 @@ namespace velmor_support {
 namespace {
 
 constexpr size_t kCopyBlock = 1u << 20;
-// How much of a source is mapped at once while copying.
-constexpr uint64_t kMapWindow = 8u << 20;
 
 bool write_all(int fd, const uint8_t *bytes, size_t length) {
     while (length) {
@@ -104,53 +101,33 @@ bool OutputFile::copy_from(int fd, uint64_t position, uint64_t length) {
         fail(name_ + ": the output is not open", EBADF);
         return false;
     }
-    // The source is mapped a window at a time and written straight from the
-    // mapping: one copy, like cp's, whatever the two files' alignments
-    // (in-kernel copying slows down badly when they differ). Where it cannot
-    // be mapped, it is read.
-    const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
-    std::vector<uint8_t> block;
-    uint64_t done = 0;
-    while (done < length) {
-        const uint64_t window = std::min<uint64_t>(length - done, kMapWindow);
-        const uint64_t start = position + done;
-        const uint64_t aligned = start - start % page;
-        const size_t mapped_length = size_t(start - aligned + window);
-        // A file cut short since it was opened must fail the copy, not fault it.
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || uint64_t(info.st_size) < start + window) {
+    // The source is read a block at a time into memory that starts at the
+    // same place in a page as the block's bytes will lie in the output (half
+    // a page in where that is a page's start): the kernel copies such a block
+    // into the file's pages fastest, whatever the page cache last did with
+    // the source. (Mapping the source ran at three to four times cp's time
+    // whenever its cached pages had last been read rather than mapped.)
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t block_size = size_t(std::min<uint64_t>(length, kCopyBlock));
+    std::vector<uint8_t> storage(block_size + page);
+    size_t page_offset = size_t(position_ % page);
+    if (page_offset == 0) page_offset = page / 2;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(storage.data());
+    uint8_t *block = storage.data() + (page_offset - address % page + page) % page;
+    for (uint64_t done = 0; done < length;) {
+        const size_t want = size_t(std::min<uint64_t>(length - done, block_size));
+        const ssize_t got = ::pread(fd, block, want, off_t(position + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
             fail(name_ + ": the file copied from ended early", EIO);
             return false;
         }
-        void *map = ::mmap(nullptr, mapped_length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
-                           off_t(aligned));
-        if (map != MAP_FAILED) {
-            const bool ok =
-                write_all(fd_, static_cast<const uint8_t *>(map) + (start - aligned), size_t(window));
-            ::munmap(map, mapped_length);
-            if (!ok) {
-                fail_errno(": write failed");
-                return false;
-            }
-        } else {
-            if (block.empty()) block.resize(size_t(std::min<uint64_t>(length, kCopyBlock)));
-            for (uint64_t at = 0; at < window;) {
-                const size_t want = size_t(std::min<uint64_t>(window - at, block.size()));
-                const ssize_t got = ::pread(fd, block.data(), want, off_t(start + at));
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) {
-                    fail(name_ + ": the file copied from ended early", EIO);
-                    return false;
-                }
-                if (!write_all(fd_, block.data(), size_t(got))) {
-                    fail_errno(": write failed");
-                    return false;
-                }
-                at += uint64_t(got);
-            }
+        if (!write_all(fd_, block, size_t(got))) {
+            fail_errno(": write failed");
+            return false;
         }
-        done += window;
-        position_ += window;
+        done += uint64_t(got);
+        position_ += uint64_t(got);
     }
     return true;
 }
