@@ -31,7 +31,7 @@ bool write_all(int fd, const uint8_t *bytes, size_t length) {
 
 bool OutputFile::flush_buffer() {
     if (failed()) return false;
-    if (used_ && !write_all(fd_, buffer_.data(), used_)) {
+    if (used_ && !write_all(fd_, buffer_.get(), used_)) {
         fail_errno(": write failed");
         return false;
     }
@@ -47,7 +47,7 @@ bool OutputFile::append(const void *bytes, size_t length) {
     }
     const auto *data = static_cast<const uint8_t *>(bytes);
     position_ += length;
-    if (length >= buffer_.size()) {
+    if (length >= buffer_size_) {
         if (!flush_buffer()) return false;
         if (!write_all(fd_, data, length)) {
             fail_errno(": write failed");
@@ -55,8 +55,8 @@ bool OutputFile::append(const void *bytes, size_t length) {
         }
         return true;
     }
-    if (used_ + length > buffer_.size() && !flush_buffer()) return false;
-    std::memcpy(buffer_.data() + used_, data, length);
+    if (used_ + length > buffer_size_ && !flush_buffer()) return false;
+    std::memcpy(buffer_.get() + used_, data, length);
     used_ += length;
     return true;
 }

@@ -60,7 +60,10 @@ bool OutputFile::open(const std::string &target, const OutputOptions &options) {
         fail("an output file needs a name", ENOENT);
         return false;
     }
-    buffer_.resize(kBufferSize);
+    if (!buffer_) {
+        buffer_.reset(new uint8_t[kBufferSize]);
+        buffer_size_ = kBufferSize;
+    }
 
     if (options.new_name_only) {
         // Nothing under the name is looked into: it is only claimed when free.

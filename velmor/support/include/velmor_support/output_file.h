@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <sys/types.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,9 @@ private:
     unsigned mode_ = 0644;
     uint64_t owner_ = 0, group_ = 0;
     uint64_t target_device_ = 0, target_inode_ = 0;
-    std::vector<uint8_t> buffer_;
+    // Left uninitialised: a small file touches only the pages it fills.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t buffer_size_ = 0;
     size_t used_ = 0;
     uint64_t position_ = 0;
     FILE *stream_ = nullptr;
