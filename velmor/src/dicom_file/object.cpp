@@ -35,6 +35,13 @@ void free_object(DicomObject *object) {
     std::free(object);
 }
 
+void forget_record_offsets(DicomObject *object, const ElementNode *node) {
+    if (!object || !object->state || object->state->record_offsets.empty() || !node) return;
+    auto &offsets = object->state->record_offsets;
+    offsets.erase(node);
+    for (const ElementNode *child = node->child; child; child = child->next) offsets.erase(child);
+}
+
 }  // namespace velmor
 
 using namespace velmor;

@@ -86,6 +86,13 @@ bool looks_explicit(const uint8_t *at) {
     return is_vr_letter(at[4]) && is_vr_letter(at[5]) && is_known_vr(vr);
 }
 
+// A top-level directory record sequence: its items are the records that
+// the directory's offsets name.
+bool holds_directory_records(const ElementNode *sequence) {
+    return sequence->group == 0x0004 && sequence->element == 0x1220 && sequence->parent &&
+           (sequence->parent->flags & NODE_ROOT);
+}
+
 std::string trimmed_uid(const ElementNode *node) {
     if (!node || !node->value) return {};
     std::string uid(static_cast<const char *>(node->value), node->length);
@@ -145,6 +152,12 @@ private:
 
     bool over_budget() const { return elements_ > max_elements_; }
 
+    // Hands the read offsets of the directory records to the object.
+    void keep_record_offsets(DicomObject *object) const {
+        for (const auto &record : records_)
+            if (record.second <= 0xFFFFFFFFu) object->state->record_offsets[record.first] = uint32_t(record.second);
+    }
+
     bool count_element(size_t position) {
         if (++elements_ <= max_elements_) return true;
         return fail(position, "more than " + std::to_string(max_elements_) + " elements");
@@ -183,6 +196,10 @@ private:
     std::vector<PixelSource> pixels_;
     size_t max_elements_;
     size_t elements_ = 0; // elements and items built so far
+    // Directory records and the file offsets of their item tags; offsets in
+    // an inflated data set count from where the deflated one starts.
+    std::vector<std::pair<const ElementNode *, uint64_t>> records_;
+    size_t offset_base_ = 0;
 };
 
 bool DicomReader::read_header(size_t position, size_t end, const Syntax &syntax,
@@ -362,6 +379,7 @@ bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const El
 bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t length,
                                const Syntax &syntax, int depth) {
     const size_t pixels_before = pixels_.size();
+    const size_t records_before = records_.size();
     const size_t elements_before = elements_;
     const std::string error_before = error_;
     size_t inner = position;
@@ -380,6 +398,7 @@ bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t leng
     node->child = nullptr;
     node->flags &= ~uint32_t(NODE_UNDEFINED_LENGTH);
     pixels_.resize(pixels_before);
+    records_.resize(records_before);
     // Too many elements is no reason to read the value as bytes: the read
     // fails with that error.
     if (over_budget()) return false;
@@ -418,6 +437,7 @@ bool DicomReader::read_sequence(ElementNode *sequence, size_t *position, size_t 
         item->vr = VR_NONE;
         item->length = item_length;
         link_child(sequence, &last, item);
+        if (holds_directory_records(sequence)) records_.emplace_back(item, offset_base_ + item_start);
         if (item_length == VELMOR_UNDEFINED_LENGTH) {
             item->flags |= NODE_UNDEFINED_LENGTH;
             if (!read_elements(item, position, limit, syntax, depth + 1, true, false)) return false;
@@ -560,11 +580,13 @@ bool DicomReader::read_deflated(DicomObject *object, size_t position) {
     MappedFile inflated;
     if (!inflated.open(path.c_str(), &error)) return fail(position, error);
     DicomReader inner(app_, inflated.data(), inflated.size(), path, max_elements_);
+    inner.offset_base_ = position;
     if (!inner.read_data_set(object->root, Syntax{})) {
         error_ = file_name_ + " (inflated data set): " + inner.error();
         return false;
     }
     if (!object->root->child) return fail(position, "no elements");
+    inner.keep_record_offsets(object);
     if (inner.pixels_.empty()) {
         // Nothing refers to the inflated file: it need not outlive the read.
         ::unlink(path.c_str());
@@ -628,6 +650,7 @@ bool DicomReader::read(ReadResult *result) {
     if (!read_elements(root, &position, size_, syntax, 0, false, true)) return false;
     if (!root->child) return fail(position, "no elements");
     if (!attach_descriptors()) return false;
+    keep_record_offsets(object.get());
 
     result->object = object.release();
     result->has_meta_header = has_meta;

@@ -32,14 +32,6 @@ constexpr uint16_t kMetaGroup = 0x0002;
 constexpr uint16_t kPixelGroup = 0x7FE0;
 constexpr uint16_t kPixelElement = 0x0010;
 
-std::string trimmed_text(const ElementNode *node) {
-    if (!node || !node->value) return std::string();
-    std::string text(static_cast<const char *>(node->value),
-                     strnlen(static_cast<const char *>(node->value), node->length));
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
-
 uint16_t first_u16(const ElementNode *node) {
     if (!node || !node->value || node->length < 2) return 0;
     uint16_t value;
@@ -65,6 +57,7 @@ bool write_sequence(WriteContext &ctx, const ElementNode *node, const LevelFacts
         return false;
     for (const ElementNode *item = node->child; item; item = item->next) {
         if (!is_item(item)) continue;
+        if (ctx.directory) ctx.directory->note_item(item, ctx.out->tell());
         if (!write_element_header(ctx, ITEM_GROUP, ITEM_ELEMENT, nullptr, VELMOR_UNDEFINED_LENGTH))
             return false;
         if (!write_level(ctx, item, facts, false)) return false;
@@ -86,10 +79,7 @@ bool close_group_length(WriteContext &ctx, OpenGroupLength &pending) {
     pending.open = false;
     const uint64_t length = ctx.out->tell() - pending.start;
     if (length > 0xFFFFFFFFu) return true;  // cannot be said; leave 0
-    uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = uint8_t(length >> (ctx.encoding.big_endian ? 24 - 8 * i : 8 * i));
-    return ctx.out->patch(pending.value_position, bytes, 4);
+    return patch_u32(ctx, pending.value_position, uint32_t(length));
 }
 
 // The elements of a level in ascending tag order, as a data set must hold
@@ -135,6 +125,7 @@ bool write_level(WriteContext &ctx, const ElementNode *level, const LevelFacts &
         } else {
             const std::string vr = resolve_vr(ctx, node, facts);
             ok = vr == "SQ" ? write_sequence(ctx, node, facts) : write_value_element(ctx, node, vr);
+            if (ok && ctx.directory) ctx.directory->note_element(node, ctx.out->tell());
         }
         if (!ok) return false;
     }
@@ -225,10 +216,7 @@ bool write_meta_header(WriteContext &ctx, const ElementNode *root) {
         }
         if (!write_value_element(ctx, &node, vr)) return false;
     }
-    const uint64_t length = ctx.out->tell() - start;
-    uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(length >> (ctx.encoding.big_endian ? 24 - 8 * i : 8 * i));
-    return ctx.out->patch(length_position, bytes, 4);
+    return patch_u32(ctx, length_position, uint32_t(ctx.out->tell() - start));
 }
 
 // The first compressed syntax that the object, the IOObject or the pixel data names.
@@ -317,7 +305,11 @@ int16_t copy_object_to_file(AppData *app, IOObject *io, const char *path) {
         ok = write_meta_header(ctx, io->object->root);
         ctx.encoding = dataset;
     }
-    ok = ok && write_level(ctx, io->object->root, LevelFacts{}, true) && out.commit();
+    // A directory's record offsets are filled in once its records are written.
+    const std::unique_ptr<DirectoryLayout> directory = ok ? DirectoryLayout::of(io->object) : nullptr;
+    ctx.directory = directory.get();
+    ok = ok && write_level(ctx, io->object->root, LevelFacts{}, true) &&
+         (!directory || directory->patch(ctx)) && out.commit();
     if (ok) {
         apply_relocations(ctx);
         set_last_error(app, std::string());

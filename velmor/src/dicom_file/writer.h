@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "velmor.h"
@@ -36,6 +38,32 @@ struct Relocation {
     std::vector<PixelPiece> pieces;
 };
 
+struct WriteContext;
+
+// The record offsets of a media storage directory being written
+// (writer_directory.cpp): which record each offset named as read, where each
+// record's item now starts, and where each offset's value went.
+class DirectoryLayout {
+public:
+    // Null when the object is no media storage directory.
+    static std::unique_ptr<DirectoryLayout> of(const DicomObject *object);
+    // An item about to be written at `position`.
+    void note_item(const ElementNode *item, uint64_t position);
+    // An element just written, ending at `end`.
+    void note_element(const ElementNode *node, uint64_t end);
+    // Writes each offset noted as the position of the record it names.
+    bool patch(WriteContext &ctx) const;
+
+private:
+    struct Patch {
+        uint64_t position;         // of the 4-byte value
+        const ElementNode *target; // the record named, or null
+    };
+    std::unordered_map<const ElementNode *, uint64_t> record_positions_;
+    std::unordered_map<const ElementNode *, const ElementNode *> targets_;
+    std::vector<Patch> patches_;
+};
+
 struct WriteContext {
     AppData *app = nullptr;
     IOObject *io = nullptr;
@@ -46,12 +74,15 @@ struct WriteContext {
     std::string target_uid;     // the transfer syntax written into (0002,0010)
     std::vector<uint8_t> scratch;
     std::vector<Relocation> relocations;
+    DirectoryLayout *directory = nullptr;  // set while a directory is written
 };
 
 // Element headers and values in the current encoding.
 bool write_tag(WriteContext &ctx, uint16_t group, uint16_t element);
 bool write_u16(WriteContext &ctx, uint16_t value);
 bool write_u32(WriteContext &ctx, uint32_t value);
+// Overwrites four bytes written earlier with a 32-bit value.
+bool patch_u32(WriteContext &ctx, uint64_t position, uint32_t value);
 // Tag, VR (explicit VR only) and length. `vr` is two letters, or null for
 // items and delimiters.
 bool write_element_header(WriteContext &ctx, uint16_t group, uint16_t element, const char *vr,
@@ -68,6 +99,9 @@ bool write_pixel_element(WriteContext &ctx, const ElementNode *node, const Level
 void note_relocation(WriteContext &ctx, Relocation relocation);
 // Points the descriptors of the replaced file at their bytes in the new one.
 void apply_relocations(WriteContext &ctx);
+
+// A text value without its trailing blanks and zero bytes (empty for none).
+std::string trimmed_text(const ElementNode *node);
 
 // Reports a failure of the write (logged once by the caller).
 void write_failed(WriteContext &ctx, const std::string &message);

@@ -53,6 +53,14 @@ bool contains(const std::vector<std::string> &choices, const char *vr) {
 
 }  // namespace
 
+std::string trimmed_text(const ElementNode *node) {
+    if (!node || !node->value) return std::string();
+    std::string text(static_cast<const char *>(node->value),
+                     strnlen(static_cast<const char *>(node->value), node->length));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
 void write_failed(WriteContext &ctx, const std::string &message) { ctx.out->fail(message); }
 
 bool write_u16(WriteContext &ctx, uint16_t value) {
@@ -67,13 +75,25 @@ bool write_u16(WriteContext &ctx, uint16_t value) {
     return ctx.out->write(bytes, 2);
 }
 
-bool write_u32(WriteContext &ctx, uint32_t value) {
-    uint8_t bytes[4];
+namespace {
+void encode_u32(const WriteContext &ctx, uint32_t value, uint8_t bytes[4]) {
     for (int i = 0; i < 4; ++i) {
         const int shift = ctx.encoding.big_endian ? 24 - 8 * i : 8 * i;
         bytes[i] = uint8_t(value >> shift);
     }
+}
+}  // namespace
+
+bool write_u32(WriteContext &ctx, uint32_t value) {
+    uint8_t bytes[4];
+    encode_u32(ctx, value, bytes);
     return ctx.out->write(bytes, 4);
+}
+
+bool patch_u32(WriteContext &ctx, uint64_t position, uint32_t value) {
+    uint8_t bytes[4];
+    encode_u32(ctx, value, bytes);
+    return ctx.out->patch(position, bytes, 4);
 }
 
 bool write_tag(WriteContext &ctx, uint16_t group, uint16_t element) {

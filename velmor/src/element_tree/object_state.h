@@ -1,7 +1,9 @@
 // The library's part of a DicomObject.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "velmor.h"
 #include "velmor_support/removed_on_signal.h"
@@ -14,6 +16,11 @@ struct VelmorObjectState {
     // set of a deflated file, which its pixel descriptors name.
     std::string temporary_file;
     velmor_support::RemovedOnSignal temporary_file_on_signal;
+    // The records of a media storage directory (items of a top-level
+    // (0004,1220)) by the file offset of their item tag, as read: the record
+    // offsets the directory holds name records by these, and the writer links
+    // the records anew through them (writer_directory.cpp).
+    std::unordered_map<const ElementNode *, uint32_t> record_offsets;
 };
 
 namespace velmor {
@@ -28,4 +35,7 @@ void release_module_tables(DicomObject *object);
 // them, may still point into it: it is kept until the tables are released or
 // the object is freed. Otherwise it is freed at once.
 void retire_node(DicomObject *object, ElementNode *node);
+// Forgets the read offsets of a directory record, or of the records of a
+// sequence, that leave the tree: its memory may later hold another node.
+void forget_record_offsets(DicomObject *object, const ElementNode *node);
 }  // namespace velmor

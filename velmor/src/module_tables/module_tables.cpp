@@ -480,6 +480,7 @@ void release_module_tables(DicomObject *object) { release(object); }
 
 void retire_node(DicomObject *object, ElementNode *node) {
     if (!node) return;
+    forget_record_offsets(object, node);
     if (!has_tables(object)) {
         free_subtree(node);
         return;
