@@ -226,6 +226,7 @@ TEST_F(ValueRules, ScriptTextsCrossByCharacterSet) {
     const ElementNode *name = utf8.add(0x0010, 0x0010, bytes_of("\xE5\xB1\xB1\xE7\x94\xB0^Zo\xE9 "));
     unnamed.add(0x0010, 0x0030, bytes_of("1993.11.24"));
     unnamed.add(0x0054, 0x0400, bytes_of("JASZCZAK_PHAN_DH[ATTC]"));
+    unnamed.add(0x0009, 0x1010, bytes_of("AB"));  // outside the dictionary: shown as hex bytes
     std::string shown;
     ASSERT_EQ(element_script_text(&app, name, shown), 0);
     EXPECT_EQ(shown, "\xE5\xB1\xB1\xE7\x94\xB0^Zo\xC3\xA9 ");  // a stray Latin-1 byte shows as its character
@@ -254,6 +255,9 @@ TEST_F(ValueRules, ScriptTextsCrossByCharacterSet) {
         {unnamed.root(), "0010 0030", "1993.11.25", 1, false, "DA takes dates YYYYMMDD"},
         {unnamed.root(), "0054 0400", "JASZCZAK_PHAN_DH[ATTC]", 0, true, ""},
         {unnamed.root(), "0054 0400", "JASZCZAK_PHAN_DH[ATTD]", 1, false, "SH takes at most 16 characters a value"},
+        {unnamed.root(), "0009 1010", "41\\42", 0, true, ""},
+        {unnamed.root(), "0009 1010", "41\\43", 0, false, "AC"},
+        {unnamed.root(), "0009 1010", "41", 0, false, "A"},
         {nullptr, "0010 0030", "1993.11.24", 1, false, "DA takes dates YYYYMMDD"},
     };
     for (const Case &c : cases) {

@@ -8,6 +8,7 @@
 #include "row_links.h"
 #include "value_charset.h"
 #include "value_text.h"
+#include "value_vr.h"
 
 namespace scrivel {
 namespace {
@@ -21,12 +22,26 @@ std::string_view without_trailing_blanks(std::string_view text) {
     return text;
 }
 
+// Byte strings show as two hexadecimal digits a byte, joined by backslashes.
+bool shows_as_hex_bytes(AppData *app, const ElementNode *held) {
+    if (held->group == 0x7FE0 && held->element == 0x0010) return false;  // a fixed text
+    switch (value_vr(app, uint32_t(held->group) << 16 | held->element, held->parent).code) {
+    case VR_UNKNOWN: case VR_OB: case VR_OW: case VR_RETIRED: case VR_OW_OR_OB: return true;
+    default: return false;
+    }
+}
+
 bool shows(AppData *app, const ElementNode *held, std::string_view script_text) {
     const std::string_view typed = without_trailing_blanks(script_text);
     if (is_sequence_element(held)) {
         for (const char *shown : kSequenceTexts)
             if (typed == shown) return true;
     }
+    // A large byte string is not shown only to learn that a text of another
+    // length differs from it.
+    if (held->value && held->length > 0 && held->length != VELMOR_UNDEFINED_LENGTH &&
+        shows_as_hex_bytes(app, held) && typed.size() != size_t(held->length) * 3 - 1)
+        return false;
     std::string shown;
     element_script_text(app, held, shown);
     return typed == without_trailing_blanks(shown);
