@@ -60,7 +60,7 @@ def dictionary_vr(tag):
         return None
 
 
-def value_text(tag, file_vr, raw, little):
+def value_text(tag, file_vr, raw, little, signed=False):
     if tag == 0x7FE00010:
         return "Pixel Data. You can not edit this tag."
     if not raw:
@@ -69,7 +69,10 @@ def value_text(tag, file_vr, raw, little):
     data = host_bytes(raw, file_vr, little)
     if vr in TEXT_VRS:
         return data.split(b"\0")[0].decode("latin-1")
-    if vr in ("US or SS", "US or OW", "US or SS or OW"):
+    if vr == "US or SS":
+        # By the Pixel Representation of the element's level or the nearest above.
+        vr = "SS" if signed else "US"
+    if vr in ("US or OW", "US or SS or OW"):
         vr = "US"
     if vr in FORMATS:
         kind = FORMATS[vr]
@@ -88,7 +91,14 @@ def tag_text(tag):
     return "%04X %04X" % (tag >> 16, tag & 0xFFFF)
 
 
-def element_pairs(dataset, little):
+def pixels_signed(dataset, inherited):
+    if 0x00280103 not in dataset:
+        return inherited
+    return bool(dataset[0x00280103].value)
+
+
+def element_pairs(dataset, little, signed=False):
+    signed = pixels_signed(dataset, signed)
     pairs = []
     for tag in sorted(dataset.keys()):
         raw = dataset.get_item(tag)
@@ -109,7 +119,7 @@ def element_pairs(dataset, little):
             value = buffer.getvalue()[8:]
             text = value_text(int(tag), elem.VR, value, True)
         else:
-            text = value_text(int(tag), vr, value, little)
+            text = value_text(int(tag), vr, value, little, signed)
         pairs.append((int(tag), text))
     return pairs
 
@@ -128,7 +138,7 @@ def main():
             continue
         items = []
         for item in elem.value:
-            pairs = element_pairs(item, little)
+            pairs = element_pairs(item, little, pixels_signed(ds, False))
             items.append("{" + " ".join(tcl_quote(tag_text(t)) + " " + tcl_quote(v) for t, v in pairs) + "}")
         sequences.append(tcl_quote(tag_text(int(tag))) + " {" + " ".join(items) + "}")
     print("{" + " ".join(out) + "} {" + " ".join(sequences) + "}")

@@ -98,23 +98,21 @@ int dicom_row_add(const DicomCall &call) {
     unsigned long n = 0;
     int16_t up = 0;
     if (!read_row_edit(call, call.argv[5], n, up, status)) return status;
-    std::string tag, value;
+    std::string tag;
     if (!read_tag_text(call.argv[3], tag))
-        return call.fail({call.command(), " upadd: \"", call.argv[3], "\" is no tag text"});
-    if (!argument_bytes(call.argv[4], value))
-        return call.fail({call.command(), " upadd: the value holds a character outside ISO 8859-1"});
+        return call.fail({call.command(), " upadd: ", quoted_word(call.argv[3]), " is no tag text"});
     std::string reason;
     const int16_t answer = row_add_element(state.app(), state.main.object, state.current_row, n, tag.c_str(),
-                                           value.c_str(), up, &reason);
+                                           call.argv[4], up, &reason);
     if (answer == 5) return call.fail({call.command(), " upadd: ", reason});
     if (answer == 2)
-        return call.fail({call.command(), " upadd: \"", call.argv[4], "\" is no value of ", call.argv[3],
+        return call.fail({call.command(), " upadd: ", quoted_word(call.argv[4]), " is no value of ", call.argv[3],
                           reason.empty() ? "" : ": ", reason});
     if (answer == 4)
         return call.fail({call.command(), " upadd: ", call.argv[3], " is a sequence the item holds"});
     if (answer != 0)
-        return call.fail({call.command(), " upadd: cannot set ", call.argv[3], " to \"", call.argv[4],
-                          "\" at row ", call.argv[2]});
+        return call.fail({call.command(), " upadd: cannot set ", call.argv[3], " to ", quoted_word(call.argv[4]),
+                          " at row ", call.argv[2]});
     keep_object_cursor_in_tree(state);
     return TCL_OK;
 }
@@ -154,17 +152,18 @@ int dicom_row_append_item(const DicomCall &call) {
 
 int dicom_top_add(const DicomCall &call) {
     DicomState &state = call.state;
-    std::string tag, value;
+    std::string tag;
     if (!read_tag_text(call.argv[2], tag))
-        return call.fail({call.command(), " risadd: \"", call.argv[2], "\" is no tag text"});
-    if (!argument_bytes(call.argv[3], value))
-        return call.fail({call.command(), " risadd: the value holds a character outside ISO 8859-1"});
+        return call.fail({call.command(), " risadd: ", quoted_word(call.argv[2]), " is no tag text"});
     ParsedElement parsed;
-    const int16_t parsed_status = element_from_text(state.app(), tag.c_str(), value.c_str(), parsed);
+    const int16_t parsed_status =
+        element_from_script_text(state.app(), state.main.object->root, tag.c_str(), call.argv[3], parsed);
+    // What the object's element already shows is what the file holds: kept.
+    if (parsed_status == 0 && parsed.unchanged) return TCL_OK;
     int status = TCL_ERROR;
     if (!may_add(call, parsed.element.group, parsed.element.element, status)) return status;
     if (parsed_status != 0)
-        return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2],
+        return call.fail({call.command(), " risadd: ", quoted_word(call.argv[3]), " is no value of ", call.argv[2],
                           parsed.problem.empty() ? "" : ": ", parsed.problem});
     if (is_pixel_data(parsed.element.group, parsed.element.element))
         return call.fail({call.command(), " risadd: pixel data cannot be edited"});
@@ -175,8 +174,8 @@ int dicom_top_add(const DicomCall &call) {
         return call.fail({call.command(), " risadd: ", call.argv[2], " is a sequence the object holds"});
     const std::string kept_vr = refusal_to_replace(held, parsed.element);
     if (!kept_vr.empty())
-        return call.fail({call.command(), " risadd: \"", call.argv[3], "\" is no value of ", call.argv[2], ": ",
-                          kept_vr});
+        return call.fail({call.command(), " risadd: ", quoted_word(call.argv[3]), " is no value of ", call.argv[2],
+                          ": ", kept_vr});
     if (DEF_add(state.app(), state.main.object, nullptr, &parsed.element) != 0)
         return call.fail({call.command(), " risadd: cannot add ", call.argv[2]});
     keep_object_cursor_in_tree(state);
@@ -234,7 +233,7 @@ int dicom_add_sequence(const DicomCall &call) {
     DicomState &state = call.state;
     std::string tag;
     if (!read_tag_text(call.argv[2], tag))
-        return call.fail({call.command(), " addsq: \"", call.argv[2], "\" is no tag text"});
+        return call.fail({call.command(), " addsq: ", quoted_word(call.argv[2]), " is no tag text"});
     ParsedElement parsed;
     if (element_from_text(state.app(), tag.c_str(), "", parsed) != 0)
         return call.fail({call.command(), " addsq: cannot make an element of ", call.argv[2]});

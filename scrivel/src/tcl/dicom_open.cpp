@@ -110,8 +110,8 @@ int dicom_search_tag(const DicomCall &call) {
     DE_search(app, object, &state.second_cursor, 0xFFFF, 0xFFFF, 0);
     DE_search(app, object, &state.second_cursor, group, element, 0);
     std::string text;
-    element_value_text(app, state.second_cursor, text);
-    append_result(call.interp, text);
+    element_script_text(app, state.second_cursor, text);
+    append_message(call.interp, {text});
     return TCL_OK;
 }
 

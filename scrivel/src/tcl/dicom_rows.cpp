@@ -8,8 +8,8 @@
 namespace scrivel {
 
 void append_row_result(Tcl_Interp *interp, const RowText &row) {
-    const std::string name = std::string(row.element_flag ? "* " : "  ") + row.name;
-    append_result(interp, list_of({row.tag, name, row.type, row.value}));
+    const std::string name = latin1_to_utf8(std::string(row.element_flag ? "* " : "  ") + row.name);
+    append_message(interp, {list_of({row.tag, name, latin1_to_utf8(row.type), row.value})});
 }
 
 int dicom_first_module(const DicomCall &call) {
@@ -88,7 +88,7 @@ int dicom_fill_window(const DicomCall &call) {
     std::string names, values;
     if (fill_win(state.app(), state.main.object, call.argv[2], names, values) != 0)
         return call.fail({call.command(), " fillwin: cannot read \"", call.argv[2], "\""});
-    append_result(call.interp, list_of({names, values}));
+    append_message(call.interp, {list_of({names, values})});
     return TCL_OK;
 }
 
@@ -96,7 +96,7 @@ int dicom_fill_ris(const DicomCall &call) {
     DicomState &state = call.state;
     std::string values;
     fill_ris(state.app(), state.main.object, values);
-    append_result(call.interp, values);
+    append_message(call.interp, {values});
     return TCL_OK;
 }
 

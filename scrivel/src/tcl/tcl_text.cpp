@@ -43,4 +43,18 @@ bool argument_bytes(const char *argument, std::string &bytes) {
     return utf8_to_latin1(argument ? argument : "", bytes);
 }
 
+std::string quoted_word(const char *word) {
+    constexpr size_t kShownCharacters = 64;
+    const std::string_view text = word ? word : "";
+    // Characters of Tcl's UTF-8: each begins with a byte that is no continuation.
+    size_t characters = 0, cut = text.size();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters == kShownCharacters) cut = i;
+        ++characters;
+    }
+    if (characters <= kShownCharacters) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(characters) + " characters)";
+}
+
 }  // namespace scrivel

@@ -1,5 +1,7 @@
-// The commands' side of Tcl: results and arguments. Texts of the objects cross
-// as ISO 8859-1 (one character per byte), Tcl's own strings are UTF-8.
+// The commands' side of Tcl: results and arguments. Tcl's strings are UTF-8;
+// the library's own texts (names, types) and ACR-NEMA values cross as
+// ISO 8859-1, one character per byte. DICOM values come as the script's
+// texts already, in their object's character set (value_charset.h).
 #pragma once
 
 #include <string>
@@ -10,7 +12,7 @@
 
 namespace scrivel {
 
-// Appends a text of the object (ISO 8859-1) to the interpreter's result.
+// Appends an ISO 8859-1 text to the interpreter's result.
 void append_result(Tcl_Interp *interp, std::string_view latin1_text);
 // Appends texts that are already UTF-8: messages and the script's own words.
 void append_message(Tcl_Interp *interp, std::initializer_list<std::string_view> parts);
@@ -26,5 +28,10 @@ void set_number_result(Tcl_Interp *interp, long number);
 void set_text_result(Tcl_Interp *interp, std::string_view latin1_text);
 // An argument as ISO 8859-1 bytes; false when it holds another character.
 bool argument_bytes(const char *argument, std::string &bytes);
+// A script's word as a message echoes it: in double quotes, and when it is
+// longer than 64 characters only its first 64, then "..." and its length
+// ("\"AAAA...\" (10241 characters)"), so a refused long value gives a short
+// message.
+std::string quoted_word(const char *word);
 
 }  // namespace scrivel

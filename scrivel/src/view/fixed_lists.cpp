@@ -55,7 +55,7 @@ std::string top_level_value(AppData *app, DicomObject *object, uint16_t group, u
     ElementNode *cursor = nullptr;
     std::string text;
     DE_search(app, object, &cursor, 0xFFFF, 0xFFFF, 0);
-    if (DE_search(app, object, &cursor, group, element, 0) == 0) element_value_text(app, cursor, text);
+    if (DE_search(app, object, &cursor, group, element, 0) == 0) element_script_text(app, cursor, text);
     return text;
 }
 
@@ -117,7 +117,7 @@ int16_t fill_win(AppData *app, DicomObject *object, const char *file, std::strin
     values.clear();
     KeptSearchPosition kept(object);
     for (const std::string &slot : slots) {
-        append_entry(names, slot);
+        append_entry(names, latin1_to_utf8(slot));
         unsigned short group = 0, element = 0;
         if (slot.empty() || std::sscanf(slot.c_str(), "%hX %hX", &group, &element) != 2) {
             append_entry(values, "");

@@ -68,7 +68,7 @@ int16_t element_row(AppData *app, const AbcRow *row, RowText &text) {
     text.type = row->type;
     text.value.clear();
     text.element_flag = row->node ? 1 : 0;
-    if (row->node) element_value_text(app, row->node, text.value);
+    if (row->node) element_script_text(app, row->node, text.value);
     if (shows_as_sequence(app, row)) text.value = kSequenceText;
     return 0;
 }

@@ -33,6 +33,14 @@ std::string vr_text(AppData *app, uint32_t tag) {
     }
 }
 
+// The item's element level, or for an item the store is still to make (a
+// sequence the object lacks), the nearest enclosing one that exists.
+const ElementNode *existing_level(const DicomObject *object, const AbcRow *item) {
+    for (; item; item = enclosing_item(static_cast<const AbcRow *>(item->parent)))
+        if (item->node) return item->node;
+    return object->root;
+}
+
 }  // namespace
 
 int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info) {
@@ -53,8 +61,18 @@ int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsign
                         const char *tag_text, const char *value_text, int16_t up, std::string *reason) {
     AbcRow *row = walk_rows_counting_item_ends(start, n);
     if (!row) return 1;
+    if (up) {
+        row = enclosing_sequence(row);
+        if (!row) return 3;
+    }
+    AbcRow *item = row->in_item ? enclosing_item(row) : nullptr;
+    if (row->in_item && !item) return 3;
+    const ElementNode *level = item ? item->node : object->root;
     ParsedElement parsed;
-    const int16_t parsed_status = element_from_text(app, tag_text, value_text, parsed);
+    const int16_t parsed_status = element_from_script_text(app, level, tag_text, value_text ? value_text : "",
+                                                           parsed, existing_level(object, item));
+    // What the level's element already shows is what the file holds: kept.
+    if (parsed_status == 0 && parsed.unchanged) return 0;
     const DicomElement &element = parsed.element;
     const std::string refusal = refusal_to_add(element.group, element.element);
     if (!refusal.empty()) {
@@ -67,13 +85,6 @@ int16_t row_add_element(AppData *app, DicomObject *object, AbcRow *start, unsign
     }
     // Pixel data are described, not held, by their element: not edited here.
     if ((uint32_t(element.group) << 16 | element.element) == kPixelDataTag) return 3;
-    if (up) {
-        row = enclosing_sequence(row);
-        if (!row) return 3;
-    }
-    AbcRow *item = row->in_item ? enclosing_item(row) : nullptr;
-    if (row->in_item && !item) return 3;
-    const ElementNode *level = item ? item->node : object->root;
     const ElementNode *held = level_element(level, element.group, element.element);
     if (is_sequence_element(held) || (held && element.vr == VR_SQ)) return 4;
     const std::string kept_vr = refusal_to_replace(held, element);

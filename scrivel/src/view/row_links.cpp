@@ -39,6 +39,13 @@ const ElementNode *level_element(const ElementNode *level, uint16_t group, uint1
     return nullptr;
 }
 
+const ElementNode *nearest_level_element(const ElementNode *level, uint16_t group, uint16_t element) {
+    // An item's parent is its sequence, whose parent is the level holding it.
+    for (; level; level = level->parent ? level->parent->parent : nullptr)
+        if (const ElementNode *found = level_element(level, group, element)) return found;
+    return nullptr;
+}
+
 bool is_sequence_element(const ElementNode *node) {
     if (!node) return false;
     const ElementNode *child = node->child;

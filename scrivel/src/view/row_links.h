@@ -28,6 +28,10 @@ const ElementNode *level_element(const ElementNode *level, uint16_t group, uint1
 inline bool level_holds(const ElementNode *level, uint16_t group, uint16_t element) {
     return level_element(level, group, element) != nullptr;
 }
+// The element of this tag at `level` or, failing that, at the nearest level
+// above it (an item's sequence's level, up to the root): where an item's
+// values find the data set's character set and pixel representation.
+const ElementNode *nearest_level_element(const ElementNode *level, uint16_t group, uint16_t element);
 // Whether an element is a sequence: it holds items, or was read or made as
 // one (a private sequence too, which the dictionary does not know).
 bool is_sequence_element(const ElementNode *node);

@@ -11,7 +11,7 @@ struct RowText {
     char tag[10] = {};           // "GGGG EEEE": group and element, upper-case hex
     const char *name = "";       // the row's attribute name (the table's, not copied)
     const char *type = "";       // the row's short type text (the table's)
-    std::string value;           // the value text
+    std::string value;           // the value text as the script sees it (UTF-8)
     int16_t element_flag = 0;    // 1 when the object holds the row's element
 };
 

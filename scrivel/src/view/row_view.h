@@ -32,8 +32,10 @@ int16_t element_row(AppData *app, const AbcRow *row, RowText &text);
 
 // Walk A, n steps from `start`: 1 when it finds no row.
 int16_t element_info(AppData *app, AbcRow *start, unsigned long n, RowInfo &info);
-// Walk A; non-zero (and nothing changed): 1 when there is no row, 2 when the
-// value does not parse, 3 when the element may not be edited here (pixel
+// Walk A; the value text is the script's (UTF-8), taken in the character
+// set of the item or data set it goes to; a text equal to what the element
+// there shows changes nothing and answers 0. Non-zero (and nothing
+// changed): 1 when there is no row, 2 when the value does not parse, 3 when the element may not be edited here (pixel
 // data, the up flag on a top-level row, an edit the core refuses), 4 when
 // the tag is a sequence the level already holds (the empty sequence a
 // sequence tag makes would take the place of its items), 5 when no data set
@@ -78,10 +80,12 @@ int16_t tag_kind(AppData *app, const char *tag_text);
 // cursor is the first row of item n.
 int16_t row_find_item(AbcRow *&cursor, uint16_t group, uint16_t element, int16_t n);
 
-// The eight patient and study values as a list.
+// The eight patient and study values as a list (UTF-8, as the script sees them).
 int16_t fill_ris(AppData *app, DicomObject *object, std::string &list);
 // The tags listed in a text file (";" comment lines): 1 when it cannot be
-// read or is no regular file; else their names and values as two lists of nine entries.
+// read or is no regular file; else their names and values as two lists of
+// nine entries (UTF-8: the file's lines as ISO 8859-1, the values as the
+// script sees them).
 int16_t fill_win(AppData *app, DicomObject *object, const char *file, std::string &names,
                  std::string &values);
 // Replaces each character of `text` found in `from` by the character of `to`

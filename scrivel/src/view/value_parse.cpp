@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "text_value_rules.h"
+#include "value_charset.h"
 #include "value_numbers.h"
 #include "value_text.h"
+#include "value_vr.h"
 
 namespace scrivel {
 namespace {
@@ -96,14 +98,15 @@ Parsed store_text(std::string_view text, char pad, std::vector<unsigned char> &v
     return Parsed::Done;
 }
 
-Parsed read_value(int32_t vr, std::string_view text, std::vector<unsigned char> &value) {
-    switch (vr) {
+Parsed read_value(const ValueVr &vr, ValueCharset::Kind charset, std::string_view text,
+                  std::vector<unsigned char> &value) {
+    switch (vr.code) {
     case VR_AT: return read_tags(text, value);
     case VR_UL: return read_integers<uint32_t>(text, 0, UINT32_MAX, value);
     case VR_SL: return read_integers<int32_t>(text, INT32_MIN, INT32_MAX, value);
     case VR_SS: return read_integers<int16_t>(text, INT16_MIN, INT16_MAX, value);
     case VR_US: return read_integers<uint16_t>(text, 0, UINT16_MAX, value);
-    // "US or SS": either reading of the 16 bits is accepted.
+    // LUT data ("US or OW", "US or SS or OW"): 16-bit words, either reading.
     case VR_US_OR_SS: return read_integers<uint16_t>(text, INT16_MIN, UINT16_MAX, value);
     // LUT descriptors are 16-bit words whatever the table's size says.
     case VR_LUT_DESCRIPTOR: return read_integers<uint16_t>(text, 0, UINT16_MAX, value);
@@ -118,14 +121,23 @@ Parsed read_value(int32_t vr, std::string_view text, std::vector<unsigned char> 
     case VR_OW_OR_OB: return read_hex_bytes(text, value);
     case VR_NA: return Parsed::Unreadable;
     default:
-        if (is_text_vr(vr) && !text_value_problem(vr, text).empty()) return Parsed::Unreadable;
-        return store_text(text, vr == VR_UI ? '\0' : ' ', value);
+        if (is_text_vr(vr.code) && !text_value_problem(vr.letters, text, charset).empty())
+            return Parsed::Unreadable;
+        return store_text(text, vr.code == VR_UI ? '\0' : ' ', value);
     }
 }
 
+// A resolved "US or SS" names the Pixel Representation it follows.
+std::string pixel_sign_rule(const ValueVr &vr) {
+    const std::string range = vr.code == VR_SS ? "-32768 to 32767" : "0 to 65535";
+    return vr.letters + " (\"US or SS\" by Pixel Representation " + std::to_string(vr.pixel_representation) +
+           ") takes whole numbers of " + range;
+}
+
 // The rule a refused value text broke, named by its VR.
-std::string rule_of(int32_t vr, std::string_view text) {
-    switch (vr) {
+std::string rule_of(const ValueVr &vr, ValueCharset::Kind charset, std::string_view text) {
+    if (vr.by_pixel_representation) return pixel_sign_rule(vr);
+    switch (vr.code) {
     case VR_AT: return "AT takes tags as eight hexadecimal digits, the group then the element";
     case VR_UL: return "UL takes whole numbers of 0 to 4294967295";
     case VR_SL: return "SL takes whole numbers of -2147483648 to 2147483647";
@@ -139,19 +151,22 @@ std::string rule_of(int32_t vr, std::string_view text) {
     case VR_OW:
     case VR_RETIRED:
     case VR_OW_OR_OB:
-        return std::string(vr == VR_RETIRED ? "a retired tag" : kVrTable[vr].code) +
+        return std::string(vr.code == VR_RETIRED ? "a retired tag" : kVrTable[vr.code].code) +
                " takes bytes as hexadecimal numbers of up to two digits, joined by backslashes";
     case VR_UNKNOWN:
         return "a tag outside the dictionary takes bytes as two hexadecimal digits each, joined by backslashes";
     case VR_NA: return "the tag takes no value";
-    default: return text_value_problem(vr, text);
+    default: break;
     }
+    std::string problem = text_value_problem(vr.letters, text, charset);
+    if (problem.empty()) problem = vr.letters + " takes at most 4294967294 bytes an element";
+    return problem;
 }
 
 }  // namespace
 
 int16_t element_from_text(AppData *app, const char *tag_text, const char *value_text,
-                          ParsedElement &out) {
+                          ParsedElement &out, const ElementNode *level) {
     out = ParsedElement{};
     unsigned short group = 0, element = 0;
     if (tag_text) std::sscanf(tag_text, "%4hX %4hX", &group, &element);
@@ -160,6 +175,8 @@ int16_t element_from_text(AppData *app, const char *tag_text, const char *value_
     int32_t vr = VR_UNKNOWN;
     getVR(app, (uint32_t(group) << 16) | element, &vr);
     out.element.vr = vr;
+    const ValueVr value_vr_here = value_vr(app, (uint32_t(group) << 16) | element, level);
+    const ValueCharset::Kind charset = charset_of_level(level).kind;
 
     const std::string_view text = value_text ? value_text : "";
     if (text.empty()) return 0;
@@ -169,9 +186,9 @@ int16_t element_from_text(AppData *app, const char *tag_text, const char *value_
         return 0;
     }
     try {
-        if (read_value(vr, text, out.value) != Parsed::Done) {
+        if (read_value(value_vr_here, charset, text, out.value) != Parsed::Done) {
             std::vector<unsigned char>().swap(out.value);
-            out.problem = rule_of(vr, text);
+            out.problem = rule_of(value_vr_here, charset, text);
             return 1;
         }
     } catch (const std::bad_alloc &) {

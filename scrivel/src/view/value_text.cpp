@@ -8,6 +8,7 @@
 #include <new>
 
 #include "value_numbers.h"
+#include "value_vr.h"
 
 namespace scrivel {
 
@@ -143,8 +144,7 @@ int16_t element_value_text(AppData *app, const ElementNode *node, std::string &t
         text = kPixelDataText;
         return 0;
     }
-    int32_t vr = VR_UNKNOWN;
-    getVR(app, (uint32_t(node->group) << 16) | node->element, &vr);
+    const int32_t vr = value_vr(app, (uint32_t(node->group) << 16) | node->element, node->parent).code;
     if (node->length == VELMOR_UNDEFINED_LENGTH) {
         // Only a sequence's length is undefined: no bytes to read otherwise.
         if (vr != VR_SQ) return 1;

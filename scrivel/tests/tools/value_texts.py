@@ -38,8 +38,10 @@ def is_private_group(group):
     return group & 1 and 0x0008 < group < 0xFFFF
 
 
-def shown_as(tag):
-    """How the value of a tag shows: a VR class of the display table."""
+def shown_as(tag, signed=False):
+    """How the value of a tag shows: a VR class of the display table. A "US or
+    SS" element is SS when the Pixel Representation of its level, or of the
+    nearest level above, is not 0."""
     group, element = tag >> 16, tag & 0xFFFF
     try:
         vr = dictionary_VR(tag)
@@ -55,7 +57,9 @@ def shown_as(tag):
         return "HEX"
     if vr == "US or SS" and vm == "3":
         return "XU"
-    if vr in ("US or SS", "US or SS or OW", "US or OW"):
+    if vr == "US or SS":
+        return "SS" if signed else "US"
+    if vr in ("US or SS or OW", "US or OW"):
         return "XS"
     if vr in ("OB or OW", "OW or OB"):
         return "HEX"
@@ -99,13 +103,13 @@ def number_texts(kind, data):
     return "\\".join(texts).encode("ascii")
 
 
-def display_text(tag, data):
+def display_text(tag, data, signed=False):
     """Status and text of a value given as its bytes in host (little-endian) order."""
     if len(data) == 0:
         return 1, b""
     if tag == 0x7FE00010:
         return 0, PIXEL_TEXT
-    kind = shown_as(tag)
+    kind = shown_as(tag, signed)
     if kind == "HEX":
         return 0, "\\".join("%02X" % b for b in data).encode("ascii")
     if kind == "TEXT":
@@ -117,7 +121,16 @@ def display_text(tag, data):
     return 0, number_texts(kind, data)
 
 
-def walk(ds, prefix, out, extra=None):
+def pixels_signed(ds, inherited):
+    """Whether this level's Pixel Representation, or the inherited one, is signed."""
+    if 0x00280103 not in ds:
+        return inherited
+    value = ds[0x00280103].value
+    return bool(value[0] if isinstance(value, (list, tuple)) or type(value).__name__ == "MultiValue" else value)
+
+
+def walk(ds, prefix, out, extra=None, signed=False):
+    signed = pixels_signed(ds, signed)
     owners = [(int(tag), ds, tag) for tag in ds.keys()]
     for d in extra or []:
         owners += [(int(tag), d, tag) for tag in d.keys()]
@@ -128,7 +141,7 @@ def walk(ds, prefix, out, extra=None):
             if key != 0x7FE00010:
                 elem = owner[tag]
                 if elem.VR == "SQ" and isinstance(elem.value, Sequence):
-                    walk_items(elem.value, path, out)
+                    walk_items(elem.value, path, out, signed)
                     continue
             data = raw.value or b""
             if raw.is_implicit_VR and try_items(data) is not None:
@@ -137,17 +150,17 @@ def walk(ds, prefix, out, extra=None):
                 vr = raw.VR or dictionary_VR(tag).split(" ")[0]
                 data = swapped(data, vr)
         elif isinstance(raw.value, Sequence):
-            walk_items(raw.value, path, out)
+            walk_items(raw.value, path, out, signed)
             continue
         else:
             data = encoded(raw) if key != 0x7FE00010 else b"pixels"
-        status, text = display_text(key, data)
+        status, text = display_text(key, data, signed)
         out.append("%s\t%d\t%s" % (path, status, text.hex()))
 
 
-def walk_items(sequence, path, out):
+def walk_items(sequence, path, out, signed):
     for n, item in enumerate(sequence, 1):
-        walk(item, "%s/%d/" % (path, n), out)
+        walk(item, "%s/%d/" % (path, n), out, signed=signed)
 
 
 def main():
