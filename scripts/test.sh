@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what it needs, builds, runs every test; then
-# the same under AddressSanitizer and UndefinedBehaviorSanitizer; then each
-# fuzz target for a bounded time.
+# The whole test suite: installs what it needs, builds, runs every test (and
+# those that read the sample folder once more without it); then every test
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzz target
+# for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -12,6 +13,19 @@ bash "$root/scripts/install-deps.sh"
 echo "== build and test"
 bash "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest -j"$jobs" --output-on-failure --timeout 900)
+
+# A clone with nothing beside it has no sample folder: the tests that read it
+# must pass or skip there too. They run once more, from the same build, with
+# the folder pointing nowhere.
+echo "== tests that read the sample folder, run without it"
+missing=$(mktemp -u /tmp/velmor-no-samples.XXXXXX)
+sample_tests=$(cd "$root/build" && ctest -N -L samples | sed -n 's/^Total Tests: //p')
+if [ "${sample_tests:-0}" -eq 0 ]; then
+  echo "no test carries the label samples: the check would prove nothing" >&2
+  exit 1
+fi
+echo "$sample_tests tests, VELMOR_SAMPLE_DIR=$missing"
+(cd "$root/build" && VELMOR_SAMPLE_DIR=$missing ctest -L samples -j"$jobs" --output-on-failure --timeout 900)
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1

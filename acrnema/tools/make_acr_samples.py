@@ -235,9 +235,11 @@ MR_EXTRA = [(0x0008, 0x0008, "T", "ORIGINAL\\PRIMARY\\OTHER"),
             (0x0020, 0x0030, "T", "0\\0\\0 "), (0x0020, 0x0035, "T", "1\\0\\0\\0\\1\\0 ")]
 
 # Text values ended by a zero byte and followed by stray bytes, as medcon
-# writes them; a UI value padded with its own zero byte.
+# writes them, or by padding only (zero bytes, a blank); a UI value padded
+# with its own zero byte.
 ZERO_EXTRA = CT_EXTRA + [(0x0020, 0x0013, "T", "1\0know"), (0x0010, 0x0010, "T", "Doe^John\0\0"),
                          (0x0010, 0x0040, "T", "M\0"), (0x0008, 0x1030, "T", "HEAD\0x"),
+                         (0x0008, 0x0080, "T", "HOSP\0 "),
                          (0x0020, 0x0052, "T", "1.2.3\0"), (0x0020, 0x0200, "T", "1.2.34\0xyz")]
 
 CONVERTER_IMAGES = {

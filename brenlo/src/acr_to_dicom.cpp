@@ -63,8 +63,9 @@ std::string place_pixels(AcrPixelRef &reference, const PixelLayout &layout,
 }
 
 // Hands one element over; returns "" or what failed.
+// A text value cut at its zero byte is noted in `cut` as it read up to there.
 std::string transfer_element(AppData *app, IOObject *io, AcrElement &acr, const PixelLayout &layout,
-                             const ConversionSettings &settings) {
+                             const ConversionSettings &settings, CutTexts *cut) {
     DicomElement element{};
     element.group = acr.group;
     element.element = acr.element;
@@ -89,10 +90,15 @@ std::string transfer_element(AppData *app, IOObject *io, AcrElement &acr, const 
     } else if (acr.value && !acr.pixel_reference && vr_text && is_text_vr(vr_text)) {
         const std::string value(static_cast<const char *>(acr.value), acr.length);
         cleaned = text_before_zero_byte(value, vr_text);
-        // A UI value's own zero pad changes nothing and goes without a word.
-        if (value.find('\0') != std::string::npos && cleaned != value) {
-            std::fprintf(stderr, "  Warning: %s text value cut at its zero byte at byte %zu of %zu.\n",
-                         tag_text(acr.group, acr.element).c_str(), value.find('\0'), value.size());
+        // A UI value's own zero pad changes nothing. Zero bytes and blanks
+        // behind the first zero byte are padding: only a cut that loses other
+        // bytes is worth a word.
+        const size_t zero = value.find('\0');
+        if (zero != std::string::npos && cleaned != value) {
+            if (has_bytes_after_zero_byte(value))
+                std::fprintf(stderr, "  Warning: %s text value cut at its zero byte at byte %zu of %zu.\n",
+                             tag_text(acr.group, acr.element).c_str(), zero, value.size());
+            (*cut)[(uint32_t(acr.group) << 16) | acr.element] = value.substr(0, zero);
             element.value = cleaned.empty() ? nullptr : cleaned.data();
             element.length = uint32_t(cleaned.size());
         }
@@ -124,9 +130,10 @@ std::string acr_to_dicom(AppData *app, AcrObject *acr, IOObject *io, const Conve
     const AcrPixelRef *reference = acr_pixel_reference(acr);
     const PixelLayout layout =
         pixel_layout_of(acr, reference ? reference->byte_order : ACR_ORDER_LITTLE);
+    CutTexts cut;
     for (AcrNode *node = acr->root->first_child; node; node = node->next) {
         if (node->element.group == 0x0000) continue;
-        std::string failure = transfer_element(app, io, node->element, layout, settings);
+        std::string failure = transfer_element(app, io, node->element, layout, settings, &cut);
         if (!failure.empty()) return failure;
     }
 
@@ -135,7 +142,7 @@ std::string acr_to_dicom(AppData *app, AcrObject *acr, IOObject *io, const Conve
     Modality list = modality_of(modality);
     // A modality outside the SOP class table was given Secondary Capture.
     if (list == Modality::other && sop_class_of(modality).empty()) list = Modality::ot;
-    complete_modality(target, list, settings.nm_letter);
+    complete_modality(target, list, settings.nm_letter, cut);
 
     if (!is_absent(target, 0x7FE0, 0x0010) && reference && !complete_descriptor(target, layout))
         return "the pixel data could not be described";

@@ -16,7 +16,7 @@ Modality modality_of(const std::string &text) {
     return Modality::other;
 }
 
-void complete_modality(const Target &target, Modality modality, const char *nm_letter) {
+void complete_modality(const Target &target, Modality modality, const char *nm_letter, const CutTexts &cut) {
     // The NM type letter chooses among steps that add nothing.
     (void)nm_letter;
     complete_patient(target);
@@ -34,7 +34,7 @@ void complete_modality(const Target &target, Modality modality, const char *nm_l
         complete_general_image(target);
         complete_image_plane(target);
         complete_image_pixel(target);
-        complete_ct_image(target);
+        complete_ct_image(target, cut);
         break;
     case Modality::mr:
         complete_equipment(target);

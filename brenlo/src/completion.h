@@ -5,6 +5,8 @@
 // supply a value. Warnings go to the standard error stream (or the log).
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "element_values.h"
@@ -15,9 +17,15 @@ namespace brenlo {
 enum class Modality { cr, ct, mr, nm, ot, us, other };
 Modality modality_of(const std::string &trimmed_text);
 
+// The text values the element transfer cut at their first zero byte, by tag
+// (group << 16 | element), as they read up to that byte, before the DICOM value
+// was padded: the CT image type follows the image number as the file gives it.
+using CutTexts = std::map<uint32_t, std::string>;
+
 // Runs the list of the modality; `nm_letter` (may be null) is the NM type
 // letter, which selects no step that writes anything.
-void complete_modality(const Target &target, Modality modality, const char *nm_letter);
+void complete_modality(const Target &target, Modality modality, const char *nm_letter,
+                       const CutTexts &cut = {});
 
 // The steps, in the order the lists call them.
 void complete_patient(const Target &target);
@@ -28,7 +36,7 @@ void complete_general_image(const Target &target);
 void complete_image_plane(const Target &target);
 void complete_image_pixel(const Target &target);
 void complete_cr_series(const Target &target);
-void complete_ct_image(const Target &target);
+void complete_ct_image(const Target &target, const CutTexts &cut = {});
 void complete_mr_image(const Target &target);
 void complete_us_region(const Target &target);
 void complete_us_image(const Target &target);

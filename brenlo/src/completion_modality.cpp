@@ -12,14 +12,17 @@ void complete_cr_series(const Target &target) {
     add_empty(target, 0x0018, 0x5101);
 }
 
-void complete_ct_image(const Target &target) {
+void complete_ct_image(const Target &target, const CutTexts &cut) {
     if (is_without_value(target, 0x0008, 0x0008)) {
         const FoundValue number(target.object, 0x0020, 0x0013);
+        // "1" cut from "1", a zero byte and stray bytes was padded to "1 " on
+        // its way into the object; the image number is still exactly "1".
+        const auto cut_number = cut.find(0x00200013);
         std::string type;
         if (!number.has_value()) {
             type = "ORIGINAL\\PRIMARY";
             std::fputs("Correct (0008,0008) group element!\n", stderr);
-        } else if (number.text() == "1") {
+        } else if ((cut_number != cut.end() ? cut_number->second : number.text()) == "1") {
             type = "ORIGINAL\\PRIMARY\\LOCALIZER";
         } else {
             type = "ORIGINAL\\PRIMARY\\AXIAL";

@@ -34,4 +34,9 @@ std::string text_before_zero_byte(const std::string &value, const std::string &v
     return text;
 }
 
+bool has_bytes_after_zero_byte(const std::string &value) {
+    const size_t zero = value.find('\0');
+    return zero != std::string::npos && value.find_first_not_of(std::string("\0 ", 2), zero) != std::string::npos;
+}
+
 }  // namespace brenlo

@@ -20,5 +20,9 @@ bool is_text_vr(const std::string &vr);
 // such as medcon end a value with a zero byte and leave stray bytes behind it
 // ("1", a zero byte, "know"); no DICOM text holds a zero byte.
 std::string text_before_zero_byte(const std::string &value, const std::string &vr);
+// True when a byte other than a zero byte or a blank follows the value's first
+// zero byte: the bytes a cut there loses. medcon pads every value with one
+// zero byte, and a cut that drops only padding loses nothing.
+bool has_bytes_after_zero_byte(const std::string &value);
 
 }  // namespace brenlo

@@ -149,7 +149,9 @@ TEST(Conversion, ZeroBytesAfterTheLastElementArePadding) {
 
 // Some writers (medcon among them) end a text value with a zero byte and leave
 // stray bytes behind it: the value ends at that byte and is padded as its VR
-// pads, with a warning; a UI value's own zero pad is no change.
+// pads, with a warning when bytes other than padding (zero bytes, blanks) are
+// lost; a UI value's own zero pad is no change. The CT image type follows the
+// image number as cut ("1"), not as padded ("1 ").
 TEST(Conversion, TextValuesEndAtTheirZeroByte) {
     ScratchDir dir("brenlo");
     ASSERT_TRUE(dir.ok());
@@ -163,8 +165,10 @@ TEST(Conversion, TextValuesEndAtTheirZeroByte) {
         const char *warning;  // "" for none
     } cases[] = {
         {"(0020,0013)", "b'1 '", "at byte 1 of 6"},
-        {"(0010,0010)", "b'Doe^John'", "at byte 8 of 10"},
-        {"(0010,0040)", "b'M '", "at byte 1 of 2"},
+        {"(0008,0008)", "b'ORIGINAL\\\\PRIMARY\\\\LOCALIZER'", ""},
+        {"(0010,0010)", "b'Doe^John'", ""},
+        {"(0010,0040)", "b'M '", ""},
+        {"(0008,0080)", "b'HOSP'", ""},
         {"(0008,1030)", "b'HEAD'", "at byte 4 of 6"},
         {"(0020,0200)", "b'1.2.34'", "at byte 6 of 10"},
         {"(0020,0052)", "b'1.2.3\\x00'", ""},

@@ -2,6 +2,8 @@
 // name of the pixel copy.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "command_file.h"
 #include "pixel_copy.h"
 #include "value_cleanup.h"
@@ -22,6 +24,28 @@ TEST(Values, DatesAndTimesKeepTheirDigits) {
     for (const auto &c : cases) {
         EXPECT_EQ(clean_date(c.value), c.date) << c.value;
         EXPECT_EQ(clean_time(c.value), c.time) << c.value;
+    }
+}
+
+TEST(Values, TextValuesEndAtTheirZeroByte) {
+    using namespace std::string_literals;
+    const struct {
+        std::string value;
+        const char *vr;
+        std::string text;
+        bool loses_bytes;
+    } cases[] = {
+        {"1\0T1\0 "s, "IS", "1 ", true},  // as medcon writes CT_small.dcm
+        {"1\0R1\0w"s, "IS", "1 ", true},   // and MR_small.dcm
+        {"M\0"s, "CS", "M ", false},        // medcon's one zero byte of padding
+        {"Doe^John\0\0"s, "PN", "Doe^John", false},
+        {"HOSP\0 "s, "LO", "HOSP", false},
+        {"1.2.3\0"s, "UI", "1.2.3\0"s, false},
+        {"HEAD", "LO", "HEAD", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(text_before_zero_byte(c.value, c.vr), c.text) << c.value;
+        EXPECT_EQ(has_bytes_after_zero_byte(c.value), c.loses_bytes) << c.value;
     }
 }
 

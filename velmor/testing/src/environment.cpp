@@ -13,10 +13,11 @@ std::string env(const char *name) {
 namespace {
 
 // The variable ctest sets, else the value configured into the build (a test
-// binary run by hand).
+// binary run by hand). A variable set empty counts as set: an empty sample
+// folder means none, as in the Tcl tests.
 std::string setting(const char *name, const char *configured) {
-    const std::string value = env(name);
-    return value.empty() ? configured : value;
+    const char *value = std::getenv(name);
+    return value ? value : configured;
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ TEST(Files, LinesOfDropOnlyTheLineFeed) {
 }
 
 TEST(Environment, SampleDirIsEmptyWhenTheFolderIsAbsent) {
-    ScopedEnv samples("VELMOR_SAMPLE_DIR", std::string("/nonexistent-velmor-samples"));
-    EXPECT_EQ(sample_dir(), "");
+    for (const char *absent : {"/nonexistent-velmor-samples", ""}) {
+        ScopedEnv samples("VELMOR_SAMPLE_DIR", std::string(absent));
+        EXPECT_EQ(sample_dir(), "") << "VELMOR_SAMPLE_DIR=\"" << absent << "\"";
+    }
 }
 
 TEST(Environment, DefinitionsLieInTheSourceTree) {
