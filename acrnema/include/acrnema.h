@@ -111,8 +111,8 @@ typedef struct AcrObject {
     AcrNode *cursor;    /* where seeking, putting, removing and walking start */
     /* Images (messages, one after the other) in the file the object was read
      * from; only the first is read. 1 for a file of one image, 0 for an object
-     * not read from a file. A save over a source of more than one image is
-     * refused: it would lose the others. */
+     * not read from a file. An object read from a file of more than one image
+     * is not saved, to any file: it lacks the others. */
     int32_t source_images;
     char source_file[ACR_PIXEL_FILE_SIZE]; /* the file read, "" when not read */
 } AcrObject;
