@@ -111,8 +111,8 @@ typedef struct AcrObject {
     AcrNode *cursor;    /* where seeking, putting, removing and walking start */
     /* Images (messages, one after the other) in the file the object was read
      * from; only the first is read. 1 for a file of one image, 0 for an object
-     * not read from a file. A save over a source of more than one image is
-     * refused: it would lose the others. */
+     * not read from a file. An object read from a file of more than one image
+     * is not saved, to any file: it lacks the others. */
     int32_t source_images;
     char source_file[ACR_PIXEL_FILE_SIZE]; /* the file read, "" when not read */
 } AcrObject;
@@ -175,12 +175,22 @@ typedef struct AcrRow {
 
 int16_t acr_first_element(AcrObject *object, AcrElement **element);
 int16_t acr_next_element(AcrObject *object, AcrElement **element);
+/* BI numbers show by the sign the dictionary's text gives their tag: US
+ * unsigned, SS signed, "US or SS" by the object's (0028,0103) (unsigned
+ * without an object or without that element), others signed. */
 int16_t acr_element_text(const AcrElement *element, AcrRow *row);
+int16_t acr_object_element_text(const AcrObject *object, const AcrElement *element, AcrRow *row);
+/* 1 when the object holds the element of the tag text and its row shows the
+ * value text (trailing blanks aside), else 0. */
+int16_t acr_element_shows_text(const AcrObject *object, const char *tag_text, const char *value_text);
 int16_t acr_delete_text(AcrObject *object, const char *tag_text);
-/* Fails (1, the object unchanged) for a BI text that is not whole numbers of
- * -32768 to 32767 joined by backslashes, a BD text that is not one whole
- * number of 0 to 4294967295, and a value text for a tag outside the
- * dictionary; prints nothing: the reason is kept for acr_modify_last_error. */
+/* A value text equal to what the element's row shows changes nothing and
+ * succeeds. Otherwise fails (1, the object unchanged) for a BI text that is
+ * not whole numbers of the element's range joined by backslashes (0 to 65535
+ * for US, -32768 to 32767 for SS and others, "US or SS" by (0028,0103)), a BD
+ * text that is not one whole number of 0 to 4294967295, and a value text for
+ * a tag outside the dictionary; prints nothing: the reason is kept for
+ * acr_modify_last_error. */
 int16_t acr_modify_text(AcrObject *object, const char *tag_text, const char *value_text);
 /* Why the last acr_modify_text failed, naming the tag; "" after one that succeeded. */
 const char *acr_modify_last_error(void);

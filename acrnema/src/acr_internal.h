@@ -39,9 +39,6 @@ bool copy_element(const AcrElement &source, AcrElement &copy);
 void append_node(AcrObject *object, AcrNode *node);
 // Sorts the whole object, keeping its insertion node and cursor valid.
 void sort_object(AcrObject *object);
-// True when `path` is the file of several images that the
-// object was read from: a save over it would keep the first image only.
-bool refuses_save_over_source(const AcrObject *object, const char *path);
 // Unlinks a top-level or deeper node and releases it with its subtree.
 void remove_node(AcrObject *object, AcrNode *node);
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "acr_internal.h"
-#include "velmor_support/same_file.h"
 
 using namespace acrnema;
 
@@ -308,9 +307,4 @@ extern "C" int16_t acr_object_read(const char *path_text, AcrObject **object) {
         }
     }
     return 0;
-}
-
-bool acrnema::refuses_save_over_source(const AcrObject *object, const char *path) {
-    if (!object || object->source_images <= 1 || !path) return false;
-    return velmor_support::same_file(path, object->source_file);
 }

@@ -16,6 +16,7 @@ using namespace acrnema;
 namespace {
 
 const char *const kNoValue = "No Value specified.";
+const char *const kPixelRowText = "Do not edit!";
 
 // "%4hX %4hX": up to four hex digits, white space, up to four hex digits; a
 // part that does not scan counts as 0, and so does every part after it.
@@ -54,8 +55,93 @@ std::string hex_bytes(const unsigned char *bytes, uint32_t length) {
     return text;
 }
 
+// The sign of a BI element's 16-bit numbers. ACR-NEMA gives BI none, but
+// the dictionary's text keeps the VR of the DICOM dictionary each entry was
+// made from: US numbers are unsigned, SS ones signed, and "US or SS" (DCMTK's
+// "xs") ones follow the object's Pixel Representation (0028,0103). A
+// three-valued "US or SS" is a lookup table descriptor, whose first and third
+// values (entries, bits) are unsigned whatever the pixels. Numbers of other
+// BI elements (AT, OW, no text) are signed, as BI numbers always read.
+enum class BiKind { Unlisted, Unsigned, Signed, ByPixels, Descriptor };
+
+struct BiSigns {
+    BiKind kind = BiKind::Unlisted;
+    bool pixels_signed = false;
+
+    bool is_signed(size_t index, size_t count) const {
+        switch (kind) {
+        case BiKind::Unsigned: return false;
+        case BiKind::ByPixels: return pixels_signed;
+        case BiKind::Descriptor: return pixels_signed && index != 0 && index + 1 != count;
+        default: return true;
+        }
+    }
+
+    // What a text of this element must hold, for messages.
+    std::string rule() const {
+        const char *pixels = pixels_signed ? "-32768 to 32767" : "0 to 65535";
+        const std::string by_pixels = std::string(" (US or SS, ") + (pixels_signed ? "signed" : "unsigned") +
+                                      " by Pixel Representation (0028,0103))";
+        switch (kind) {
+        case BiKind::Unsigned: return "whole numbers of 0 to 65535 (US)";
+        case BiKind::Signed: return "whole numbers of -32768 to 32767 (SS)";
+        case BiKind::ByPixels: return std::string("whole numbers of ") + pixels + by_pixels;
+        case BiKind::Descriptor:
+            return std::string("whole numbers of 0 to 65535") +
+                   (pixels_signed ? std::string(", the second of ") + pixels : std::string()) + by_pixels;
+        default: return "whole numbers of -32768 to 32767";
+        }
+    }
+};
+
+BiKind bi_kind(uint16_t group, uint16_t element) {
+    const char *text = nullptr;
+    acr_def_text5(group, element, &text);
+    std::vector<std::string> words;
+    for (const char *p = text ? text : ""; *p;) {
+        while (*p == ' ') ++p;
+        const char *start = p;
+        while (*p && *p != ' ') ++p;
+        if (p > start) words.emplace_back(start, p);
+    }
+    if (words.size() < 2) return BiKind::Unlisted;
+    // "<source> <VR or VRs joined by 'or'> <VM>": the VRs stand before the VM.
+    bool us = false, ss = false;
+    for (size_t i = words.size() - 1; i-- > 0;) {
+        const std::string &word = words[i];
+        if (word == "or") continue;
+        if (word.size() != 2) break;
+        us = us || word == "US" || word == "xs";
+        ss = ss || word == "SS" || word == "xs";
+    }
+    if (us && ss) return words.back() == "3" ? BiKind::Descriptor : BiKind::ByPixels;
+    if (us) return BiKind::Unsigned;
+    return ss ? BiKind::Signed : BiKind::Unlisted;
+}
+
+const AcrNode *top_level_node(const AcrObject *object, uint16_t group, uint16_t element) {
+    if (!object || !object->root) return nullptr;
+    for (const AcrNode *node = object->root->first_child; node; node = node->next)
+        if (node->element.group == group && node->element.element == element) return node;
+    return nullptr;
+}
+
+// Without an object the pixels count as unsigned, as without (0028,0103).
+BiSigns bi_signs(const AcrObject *object, uint16_t group, uint16_t element) {
+    BiSigns signs;
+    signs.kind = bi_kind(group, element);
+    if (const AcrNode *node = top_level_node(object, 0x0028, 0x0103)) {
+        uint16_t representation = 0;
+        if (node->element.value && node->element.length >= 2) {
+            std::memcpy(&representation, node->element.value, 2);
+            signs.pixels_signed = representation != 0;
+        }
+    }
+    return signs;
+}
+
 // The value text of an element; pixel_text is what pixel data shows.
-std::string value_text(const AcrElement &element, const char *pixel_text) {
+std::string value_text(const AcrElement &element, const char *pixel_text, const BiSigns &signs) {
     if (element.group == kPixelGroup && element.element == kPixelElement) return pixel_text;
     if (element.length == 0 || !element.value) return kNoValue;
     const auto *bytes = static_cast<const unsigned char *>(element.value);
@@ -66,9 +152,10 @@ std::string value_text(const AcrElement &element, const char *pixel_text) {
         std::string text;
         char piece[16];
         for (uint32_t i = 0; i < count; ++i) {
-            int16_t number;
+            uint16_t number;
             std::memcpy(&number, bytes + 2 * i, 2);
-            std::snprintf(piece, sizeof piece, i + 1 < count ? "%d\\" : "%d", int(number));
+            const int shown = signs.is_signed(i, count) ? int(int16_t(number)) : int(number);
+            std::snprintf(piece, sizeof piece, i + 1 < count ? "%d\\" : "%d", shown);
             text += piece;
         }
         return text;
@@ -136,19 +223,57 @@ bool parse_whole_number(std::string_view text, bool negative_allowed, int64_t lo
     return true;
 }
 
-// BI: 16-bit numbers as the row shows them back (signed), joined by backslashes.
-bool parse_bi_text(const std::string &text, std::vector<uint16_t> &numbers) {
-    size_t start = 0;
-    for (;;) {
+// BI: 16-bit numbers joined by backslashes, each in the range its sign
+// gives, as the row shows them back.
+bool parse_bi_text(const std::string &text, const BiSigns &signs, std::vector<uint16_t> &numbers) {
+    std::vector<std::string_view> pieces;
+    for (size_t start = 0;;) {
         const size_t end = text.find('\\', start);
-        const std::string_view piece =
-            std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
-        int64_t number = 0;
-        if (!parse_whole_number(piece, true, INT16_MIN, INT16_MAX, number)) return false;
-        numbers.push_back(uint16_t(int16_t(number)));
-        if (end == std::string::npos) return true;
+        pieces.push_back(
+            std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
         start = end + 1;
     }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const bool is_signed = signs.is_signed(i, pieces.size());
+        int64_t number = 0;
+        if (!parse_whole_number(pieces[i], is_signed, is_signed ? INT16_MIN : 0, is_signed ? INT16_MAX : UINT16_MAX,
+                                number))
+            return false;
+        numbers.push_back(uint16_t(number));
+    }
+    return true;
+}
+
+std::string without_trailing_blanks(std::string text) {
+    while (!text.empty() && is_blank(text.back())) text.pop_back();
+    return text;
+}
+
+// The fewest characters the row of an element can show: a text shorter
+// than that differs from it without the row's text being made, which for a
+// long value may take more memory than there is.
+size_t shortest_text(const AcrElement &element) {
+    if (element.group == kPixelGroup && element.element == kPixelElement) return 0;
+    if (element.length == 0 || !element.value) return 0;
+    switch (element.vr) {
+    case ACR_VR_BI: return element.length / 2 ? element.length / 2 * 2 - 1 : 0;
+    case ACR_VR_BD:
+    case ACR_VR_AT:
+    case ACR_VR_AN: return 0;
+    default: return size_t(element.length) * 3 - 1;
+    }
+}
+
+// True when the object holds the element and its row shows this text
+// (trailing padding aside): writing back what a row shows changes nothing.
+bool shows_text(const AcrObject *object, uint16_t group, uint16_t element, const char *text) {
+    const AcrNode *node = top_level_node(object, group, element);
+    if (!node || !text) return false;
+    const std::string wanted = without_trailing_blanks(text);
+    if (wanted.size() < shortest_text(node->element)) return false;
+    const std::string shown = value_text(node->element, kPixelRowText, bi_signs(object, group, element));
+    return without_trailing_blanks(shown) == wanted;
 }
 
 // BD: one unsigned 32-bit number.
@@ -184,10 +309,10 @@ extern "C" int16_t acr_next_element(AcrObject *object, AcrElement **element) {
     return 0;
 }
 
-extern "C" int16_t acr_element_text(const AcrElement *element, AcrRow *row) {
+extern "C" int16_t acr_object_element_text(const AcrObject *object, const AcrElement *element, AcrRow *row) {
     if (!element || !row) return 1;
     try {
-        const std::string text = value_text(*element, "Do not edit!");
+        const std::string text = value_text(*element, kPixelRowText, bi_signs(object, element->group, element->element));
         char *value = static_cast<char *>(std::malloc(text.size() + 1));
         if (!value) return 1;
         std::memcpy(value, text.c_str(), text.size() + 1);
@@ -198,6 +323,20 @@ extern "C" int16_t acr_element_text(const AcrElement *element, AcrRow *row) {
         return 1;
     }
     return 0;
+}
+
+extern "C" int16_t acr_element_text(const AcrElement *element, AcrRow *row) {
+    return acr_object_element_text(nullptr, element, row);
+}
+
+extern "C" int16_t acr_element_shows_text(const AcrObject *object, const char *tag_text, const char *value_text) {
+    uint16_t group = 0, element = 0;
+    parse_tag_text(tag_text, group, element);
+    try {
+        return shows_text(object, group, element, value_text) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 extern "C" int16_t acr_delete_text(AcrObject *object, const char *tag_text) {
@@ -222,11 +361,15 @@ extern "C" int16_t acr_modify_text(AcrObject *object, const char *tag_text, cons
     std::vector<uint16_t> numbers;
     uint32_t number = 0;
     try {
+        // What the row shows is what the object holds: kept as it is, even
+        // where a new text would be refused.
+        if (shows_text(object, element.group, element.element, value_text)) return 0;
         if (value_text && element.vr == ACR_VR_BI) {
-            if (!parse_bi_text(value_text, numbers))
+            const BiSigns signs = bi_signs(object, element.group, element.element);
+            if (!parse_bi_text(value_text, signs, numbers))
                 return fail_modify("Error at adding BI type. ", element.group, element.element,
-                                   "\"" + std::string(value_text) +
-                                       "\" is not BI: whole numbers of -32768 to 32767, several joined by \\");
+                                   "\"" + std::string(value_text) + "\" is not BI: " + signs.rule() +
+                                       ", several joined by \\");
             element.value = numbers.data();
             element.length = uint32_t(numbers.size() * 2);
         } else if (value_text && element.vr == ACR_VR_BD) {
@@ -303,7 +446,7 @@ extern "C" void acr_print_element(const AcrElement *element) {
     line += piece;
     std::snprintf(piece, sizeof piece, "  %04X  ", unsigned(element->element));
     line += piece;
-    line += value_text(*element, "Pixel Data");
+    line += value_text(*element, "Pixel Data", bi_signs(nullptr, element->group, element->element));
     std::printf("%s\n", line.c_str());
 }
 

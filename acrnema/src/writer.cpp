@@ -279,10 +279,13 @@ extern "C" const char *acr_write_last_error(void) { return write_error().c_str()
 extern "C" int16_t acr_object_write(AcrObject *object, const char *path, int16_t) {
     if (!object) return fail_write("no object to save");
     if (!path || !*path) return fail_write("no file name to save to");
-    if (refuses_save_over_source(object, path))
-        return fail_write(std::string(path) + " holds " + std::to_string(object->source_images) +
-                          " images of which only the first was read; it is not saved over, which "
-                          "would lose the others");
+    // Only the first image of such a file was read: a save over it would
+    // lose the others, and a save elsewhere would pass for a copy that it
+    // is not. Whatever the name, nothing is written.
+    if (object->source_images > 1)
+        return fail_write(std::string(object->source_file) + " holds " + std::to_string(object->source_images) +
+                          " images one after the other and the object has only the first; it is not saved "
+                          "(to " + path + " or any file), which would lose the others");
     try {
         return write_object(object, path);
     } catch (...) {

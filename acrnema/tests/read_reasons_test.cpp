@@ -1,6 +1,6 @@
 // Why a read failed, in one line naming the file (acr_read_last_error), and
 // files of several images one after the other: the first image is read, the
-// count is kept, and a save over such a file is refused.
+// count is kept, and an object read from such a file is saved to no file.
 #include <unistd.h>
 
 #include <string>
@@ -163,31 +163,36 @@ TEST_F(ReadReasons, TrailingZeroBytesArePadding) {
     acr_object_free(&object);
 }
 
-TEST_F(ReadReasons, NoSaveOverAFileOfSeveralImages) {
+// An object read from a file of several images holds the first only: it is
+// saved to no file, the one read or another, and the message says so.
+TEST_F(ReadReasons, NoSaveOfAnObjectFromAFileOfSeveralImages) {
     ScratchDir dir;
-    const std::string path = dir.file("two.acr");
-    write_file(path, images(2));
-    ASSERT_EQ(symlink(path.c_str(), dir.file("link.acr").c_str()), 0);
-    AcrObject *object = nullptr;
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(acr_object_read(path.c_str(), &object), 0);
-    ::testing::internal::GetCapturedStderr();
-    for (const std::string &target : {path, dir.file("link.acr")}) {
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(acr_object_write(object, target.c_str(), 0), 1) << target;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(std::string(acr_write_last_error()),
-                  target + " holds 2 images of which only the first was read; it is not saved over, "
-                           "which would lose the others");
-        EXPECT_EQ(read_bytes(path), images(2)) << target;
+    for (int count : {2, 3}) {
+        const std::string path = dir.file("images" + std::to_string(count) + ".acr");
+        write_file(path, images(count));
+        const std::string link = dir.file("link" + std::to_string(count) + ".acr");
+        ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+        AcrObject *object = nullptr;
+        ASSERT_EQ(acr_object_read(path.c_str(), &object), 0);
+        acr_set_type(2);
+        for (const std::string &target : {path, link, dir.file("copy.acr")}) {
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(acr_object_write(object, target.c_str(), 0), 1) << target;
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(std::string(acr_write_last_error()),
+                      path + " holds " + std::to_string(count) +
+                          " images one after the other and the object has only the first; it is not saved "
+                          "(to " + target + " or any file), which would lose the others");
+            EXPECT_EQ(read_bytes(path), images(count)) << target;
+        }
+        EXPECT_NE(access(dir.file("copy.acr").c_str(), F_OK), 0);
+        acr_object_free(&object);
     }
-    // Saved elsewhere, the first image is a file of one image.
-    acr_set_type(2);
-    ASSERT_EQ(acr_object_write(object, dir.file("first.acr").c_str(), 0), 0);
-    acr_object_free(&object);
-    ASSERT_EQ(acr_object_read(dir.file("first.acr").c_str(), &object), 0);
-    EXPECT_EQ(object->source_images, 1);
-    EXPECT_EQ(top_level_count(object), 2u);
+    // A file of one image saves as before.
+    write_file(dir.file("one.acr"), images(1));
+    AcrObject *object = nullptr;
+    ASSERT_EQ(acr_object_read(dir.file("one.acr").c_str(), &object), 0);
+    EXPECT_EQ(acr_object_write(object, dir.file("one_copy.acr").c_str(), 0), 0) << acr_write_last_error();
     acr_object_free(&object);
 }
 

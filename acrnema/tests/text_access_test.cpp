@@ -1,4 +1,5 @@
 // Elements and dictionary entries as text rows: showing, editing, deleting.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,9 +60,14 @@ TEST_F(TextAccess, ValueTextByRepresentation) {
     std::vector<unsigned char> bd(4);
     std::memcpy(bd.data(), &big, 4);
     std::vector<Case> cases = {
-        {"BI three numbers", 0x0028, 0x0010, ACR_VR_BI, three, "1\\-2\\300"},
+        {"BI of a tag listed as AT, three numbers", 0x0028, 0x0009, ACR_VR_BI, three, "1\\-2\\300"},
+        {"BI of a US tag, three numbers", 0x0028, 0x0010, ACR_VR_BI, three, "1\\65534\\300"},
         {"BI one number", 0x0028, 0x0010, ACR_VR_BI, one, "5"},
-        {"BI 65535 shows signed", 0x0028, 0x0010, ACR_VR_BI, {0xFF, 0xFF}, "-1"},
+        {"BI 65535 of a US tag shows unsigned", 0x0028, 0x0010, ACR_VR_BI, {0xFF, 0xFF}, "65535"},
+        {"BI 65535 of an SS tag shows signed", 0x0018, 0x9219, ACR_VR_BI, {0xFF, 0xFF}, "-1"},
+        {"BI 65535 of an overlay SS tag shows signed", 0x6002, 0x0050, ACR_VR_BI, {0xFF, 0xFF}, "-1"},
+        {"BI 65535 of a tag listed as AT shows signed", 0x0028, 0x0009, ACR_VR_BI, {0xFF, 0xFF}, "-1"},
+        {"BI of US or SS shows unsigned without an object", 0x0028, 0x0106, ACR_VR_BI, {0xFF, 0xFF}, "65535"},
         {"BD unsigned", 0x0018, 0x6030, ACR_VR_BD, bd, "4000000000"},
         {"BD shorter than four bytes", 0x0018, 0x6030, ACR_VR_BD, {1, 2}, "No Value specified."},
         {"text with padding", 0x0010, 0x0010, ACR_VR_AT, text_bytes("Doe^J "), "Doe^J "},
@@ -91,17 +97,17 @@ TEST_F(TextAccess, ModifyByRepresentation) {
     const Case cases[] = {
         {"BI one number", "0028 0010", "512", 0, 2, "512"},
         {"BI three numbers", "0028 0010", "1\\2\\3", 0, 6, "1\\2\\3"},
-        {"BI with blanks around the numbers", "0028 0010", " 7 \\ -8\t", 0, 4, "7\\-8"},
+        {"BI with blanks around the numbers", "0018 9219", " 7 \\ -8\t", 0, 4, "7\\-8"},
         {"BI with trailing text", "0028 0010", "12abc", 1, 0, ""},
         {"BI hexadecimal", "0028 0010", "0x10", 1, 0, ""},
         {"BI decimal fraction", "0028 0010", "1.5", 1, 0, ""},
-        {"BI upper end", "0028 0010", "32767", 0, 2, "32767"},
-        {"BI lower end", "0028 0010", "-32768", 0, 2, "-32768"},
-        {"BI past what it shows back", "0028 0010", "40000", 1, 0, ""},
-        {"BI 65535", "0028 0010", "65535", 1, 0, ""},
+        {"BI upper end of SS", "0018 9219", "32767", 0, 2, "32767"},
+        {"BI lower end of SS", "0018 9219", "-32768", 0, 2, "-32768"},
+        {"BI past what SS shows back", "0018 9219", "40000", 1, 0, ""},
+        {"BI 65535 of SS", "0018 9219", "65535", 1, 0, ""},
         {"BI letter in the middle", "0028 0010", "1\\x\\3", 1, 0, ""},
-        {"BI out of range", "0028 0010", "65536", 1, 0, ""},
-        {"BI below range", "0028 0010", "-32769", 1, 0, ""},
+        {"BI out of range of US", "0028 0010", "65536", 1, 0, ""},
+        {"BI below range of SS", "0018 9219", "-32769", 1, 0, ""},
         {"BI empty piece", "0028 0010", "1\\\\3", 1, 0, ""},
         {"BD", "0018 6030", "4000000000", 0, 4, "4000000000"},
         {"BD without number", "0018 6030", "abc", 1, 0, ""},
@@ -132,6 +138,106 @@ TEST_F(TextAccess, ModifyByRepresentation) {
             EXPECT_EQ(object->root->first_child->element.length, c.length) << c.what;
             EXPECT_EQ(object->root->first_child->element.byte_order, 0) << c.what;
         }
+        acr_object_free(&object);
+    }
+}
+
+std::string shown_of(AcrObject *object, uint16_t group, uint16_t number) {
+    for (AcrNode *node = object->root->first_child; node; node = node->next) {
+        if (node->element.group != group || node->element.element != number) continue;
+        AcrRow row = {};
+        if (acr_object_element_text(object, &node->element, &row) != 0) return "<failed>";
+        std::string text = row.value ? row.value : "<null>";
+        std::free(row.value);
+        return text;
+    }
+    return "<absent>";
+}
+
+// BI numbers take the range, and show the sign, of the VR the dictionary's
+// text lists for their tag; "US or SS" follow Pixel Representation (0028,0103),
+// and of a three-valued one (a lookup table descriptor) only the second does.
+TEST_F(TextAccess, BiNumbersBySign) {
+    struct Case {
+        const char *what;
+        const char *representation;  // (0028,0103) of the object; null: none
+        const char *tag;
+        const char *value;
+        int16_t result;
+        const char *shown;  // after the modify; "<absent>" when refused
+    };
+    const Case cases[] = {
+        {"US takes 65535", nullptr, "0028 0010", "65535", 0, "65535"},
+        {"US takes 40000", nullptr, "0028 0010", "40000", 0, "40000"},
+        {"US refuses -1", nullptr, "0028 0010", "-1", 1, "<absent>"},
+        {"US refuses -32768", nullptr, "0028 0010", "-32768", 1, "<absent>"},
+        {"US refuses 65536", nullptr, "0028 0010", "65536", 1, "<absent>"},
+        {"US checks every value", nullptr, "0028 0010", "1\\2\\-1", 1, "<absent>"},
+        {"SS takes both ends", nullptr, "0018 9219", "-32768\\32767", 0, "-32768\\32767"},
+        {"SS refuses 32768", nullptr, "0018 9219", "32768", 1, "<absent>"},
+        {"overlay SS takes -300", nullptr, "6002 0050", "-300\\2", 0, "-300\\2"},
+        {"US or SS without (0028,0103) is unsigned", nullptr, "0028 0107", "40000", 0, "40000"},
+        {"US or SS, unsigned image", "0", "0028 0120", "63536", 0, "63536"},
+        {"US or SS, unsigned image refuses -1", "0", "0028 0106", "-1", 1, "<absent>"},
+        {"US or SS, signed image", "1", "0028 0106", "-2000", 0, "-2000"},
+        {"US or SS, signed image refuses 40000", "1", "0028 0107", "40000", 1, "<absent>"},
+        {"xs, signed image", "1", "0028 0104", "-5", 0, "-5"},
+        {"descriptor, signed image", "1", "0028 3002", "40000\\-5\\16", 0, "40000\\-5\\16"},
+        {"descriptor, signed image, first value", "1", "0028 3002", "-1\\0\\16", 1, "<absent>"},
+        {"descriptor, unsigned image", "0", "0028 3002", "4096\\40000\\16", 0, "4096\\40000\\16"},
+        {"a tag listed as AT stays signed", nullptr, "0028 0009", "-2", 0, "-2"},
+    };
+    for (const Case &c : cases) {
+        AcrObject *object = nullptr;
+        acr_object_new(&object);
+        if (c.representation) {
+            ASSERT_EQ(acr_modify_text(object, "0028 0103", c.representation), 0) << c.what;
+        }
+        EXPECT_EQ(acr_modify_text(object, c.tag, c.value), c.result) << c.what << ": " << acr_modify_last_error();
+        unsigned group = 0, number = 0;
+        std::sscanf(c.tag, "%x %x", &group, &number);
+        EXPECT_EQ(shown_of(object, uint16_t(group), uint16_t(number)), c.shown) << c.what;
+        acr_object_free(&object);
+    }
+}
+
+// A text equal to what an element's row shows is taken, and leaves the
+// element as it was, even where a new value of that text would be refused
+// or stored otherwise.
+TEST_F(TextAccess, WritingBackWhatTheRowShowsChangesNothing) {
+    struct Case {
+        const char *what;
+        uint16_t group, element;
+        int32_t vr;
+        std::vector<unsigned char> bytes;
+        const char *text;  // written back
+    };
+    std::vector<Case> cases = {
+        {"a tag outside the dictionary", 0x0009, 0x0010, ACR_VR_UNKNOWN, {1, 2, 3, 4}, "01\\02\\03\\04"},
+        {"BI without value", 0x0028, 0x0010, ACR_VR_BI, {}, "No Value specified."},
+        {"BD of eight bytes", 0x0018, 0x6030, ACR_VR_BD, {1, 0, 0, 0, 2, 0, 0, 0}, "1"},
+        {"AN padding aside", 0x0018, 0x0050, ACR_VR_AN, text_bytes("2.5 "), "2.5"},
+        {"AT with a zero byte", 0x0010, 0x0010, ACR_VR_AT, {'A', 0, 'B', ' '}, "A"},
+        {"US or SS above 32767 on a signed image", 0x0028, 0x0106, ACR_VR_BI, {0x30, 0xF8}, "-2000"},
+    };
+    for (Case &c : cases) {
+        AcrObject *object = nullptr;
+        acr_object_new(&object);
+        ASSERT_EQ(acr_modify_text(object, "0028 0103", "1"), 0);
+        const AcrElement element = raw(c.group, c.element, c.vr, c.bytes);
+        ASSERT_EQ(acr_object_put(object, &element), 0) << c.what;
+        char tag[10];
+        std::snprintf(tag, sizeof tag, "%04X %04X", unsigned(c.group), unsigned(c.element));
+        EXPECT_EQ(acr_element_shows_text(object, tag, c.text), 1) << c.what;
+        EXPECT_EQ(acr_modify_text(object, tag, c.text), 0) << c.what << ": " << acr_modify_last_error();
+        const AcrNode *node = object->root->first_child;
+        while (node && !(node->element.group == c.group && node->element.element == c.element)) node = node->next;
+        ASSERT_NE(node, nullptr) << c.what;
+        ASSERT_EQ(node->element.length, c.bytes.size()) << c.what;
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(std::memcmp(node->element.value, c.bytes.data(), c.bytes.size()), 0) << c.what;
+        }
+        EXPECT_EQ(acr_element_shows_text(object, tag, "something else"), 0) << c.what;
         acr_object_free(&object);
     }
 }

@@ -33,12 +33,21 @@ TEST_F(EditMessages, RefusedValuesAreKeptForTheCallerNotPrinted) {
     };
     const Case cases[] = {
         {"0028 0010", "1\\x\\3",
-         "Error at adding BI type. 0028 0010: \"1\\x\\3\" is not BI: whole numbers of -32768 to 32767, "
+         "Error at adding BI type. 0028 0010: \"1\\x\\3\" is not BI: whole numbers of 0 to 65535 (US), "
          "several joined by \\"},
-        {"0028 0010", "x", "Error at adding BI type. 0028 0010: \"x\" is not BI: whole numbers of -32768 to 32767, "
+        {"0028 0010", "x", "Error at adding BI type. 0028 0010: \"x\" is not BI: whole numbers of 0 to 65535 (US), "
                            "several joined by \\"},
-        {"0028 0010", "7\\-", "Error at adding BI type. 0028 0010: \"7\\-\" is not BI: whole numbers of -32768 "
-                              "to 32767, several joined by \\"},
+        {"0028 0010", "7\\-", "Error at adding BI type. 0028 0010: \"7\\-\" is not BI: whole numbers of 0 "
+                              "to 65535 (US), several joined by \\"},
+        {"0018 9219", "40000", "Error at adding BI type. 0018 9219: \"40000\" is not BI: whole numbers of -32768 "
+                               "to 32767 (SS), several joined by \\"},
+        {"0028 0009", "40000", "Error at adding BI type. 0028 0009: \"40000\" is not BI: whole numbers of -32768 "
+                               "to 32767, several joined by \\"},
+        {"0028 0106", "-1", "Error at adding BI type. 0028 0106: \"-1\" is not BI: whole numbers of 0 to 65535 "
+                            "(US or SS, unsigned by Pixel Representation (0028,0103)), several joined by \\"},
+        {"0028 3002", "-1\\0\\16", "Error at adding BI type. 0028 3002: \"-1\\0\\16\" is not BI: whole numbers "
+                                    "of 0 to 65535 (US or SS, unsigned by Pixel Representation (0028,0103)), "
+                                    "several joined by \\"},
         {"0018 6030", "1.5", "Error at adding BD type. 0018 6030: \"1.5\" is not BD: one whole number of 0 to "
                              "4294967295"},
         {"0009 1001", "hello", "0009 1001: not in the ACR-NEMA dictionary, so its value cannot be set from text"},

@@ -73,6 +73,10 @@ TEST(EditRules, PrivateValuesAreWholeValuesOfTheVrKept) {
         {"empty value", "SS", VR_UNKNOWN, 0, true},
         {"read without VR (implicit)", "", VR_UNKNOWN, 3, true},
         {"a dictionary tag takes the dictionary's VR", "SS", VR_LO, 3, true},
+        {"OB or OW kept as OW, two bytes", "OW", VR_OW_OR_OB, 2, true},
+        {"OB or OW kept as OW, three bytes", "OW", VR_OW_OR_OB, 3, false},
+        {"OB or OW kept as OB, three bytes", "OB", VR_OW_OR_OB, 3, true},
+        {"a retired tag kept as US, one byte", "US", VR_RETIRED, 1, false},
     };
     for (const ReplaceCase &c : cases) {
         ElementNode held{};

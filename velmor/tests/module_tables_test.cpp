@@ -316,9 +316,9 @@ TEST_F(ModuleTables, EditsKeepRowsWhereTheyAre) {
     EXPECT_EQ(DoneABCDef(object_.object()), 0);  // twice is harmless
 }
 
-// A value replacing an element of a tag outside the dictionary keeps the VR
-// the element was read with; the dictionary's tags and new elements get none.
-TEST_F(ModuleTables, ReplacedPrivateElementsKeepTheirReadVr) {
+// A value replacing an element keeps the VR the element was read with,
+// whatever its tag; new elements get none.
+TEST_F(ModuleTables, ReplacedElementsKeepTheirReadVr) {
     struct Case {
         uint16_t group, element;
         int32_t vr;
@@ -328,11 +328,12 @@ TEST_F(ModuleTables, ReplacedPrivateElementsKeepTheirReadVr) {
         {0x0043, 0x1019, VR_UNKNOWN, "SS"},  // held, read as SS
         {0x0009, 0x1027, VR_UNKNOWN, "SL"},  // held, read as SL
         {0x0043, 0x10FE, VR_UNKNOWN, ""},    // not held: nothing to keep
-        {0x0010, 0x0040, VR_CS, ""},         // the dictionary's VR rules
+        {0x0010, 0x0040, VR_CS, "CS"},       // a dictionary tag, held, read as CS
+        {0x0010, 0x21C0, VR_US, ""},         // a dictionary tag not held: nothing to keep
     };
     const char bytes[] = {0x5E, 0x01, 0x00, 0x00};
     for (const Case &c : cases) {
-        DicomElement element = text_element(c.group, c.element, c.vr, bytes, c.vr == VR_CS ? 2 : 4);
+        DicomElement element = text_element(c.group, c.element, c.vr, bytes, c.vr == VR_CS || c.vr == VR_US ? 2 : 4);
         ASSERT_EQ(DEF_add(app_.get(), object_.object(), nullptr, &element), 0);
         const ElementNode *node = velmor::find_child(object_.object()->root, c.group, c.element);
         ASSERT_NE(node, nullptr);

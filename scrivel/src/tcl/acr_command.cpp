@@ -60,7 +60,7 @@ bool is_pixel_data(uint16_t group, uint16_t element) { return group == 0x7FE0 &&
 // library cannot make its text.
 bool append_element_row(Tcl_Interp *interp, const char *command, const AcrElement *element) {
     AcrRow row{};
-    if (acr_element_text(element, &row) != 0) {
+    if (acr_object_element_text(acr_session().object, element, &row) != 0) {
         char tag[16];
         std::snprintf(tag, sizeof tag, "%04X %04X", unsigned(element->group), unsigned(element->element));
         append_message(interp, {command, ": the row of element \"", tag, "\" cannot be made"});
@@ -182,11 +182,12 @@ int modify_element(Tcl_Interp *interp, int argc, Words argv) {
     std::string value;
     std::string reason;
     // The pixel data element holds the reference to the pixel bytes in the
-    // file; a value of text in its place would lose the image at the next save.
-    if (is_pixel_data(group, element))
-        reason = "the pixel data (7FE0,0010) cannot be modified";
-    else if (argc == 4 && !argument_bytes(argv[3], value))
+    // file; a value of text in its place would lose the image at the next
+    // save. Its row's own text written back changes nothing, like any row's.
+    if (argc == 4 && !argument_bytes(argv[3], value))
         reason = "the value holds a character outside ISO 8859-1";
+    else if (is_pixel_data(group, element) && !(argc == 4 && acr_element_shows_text(object, argv[2], value.c_str())))
+        reason = "the pixel data (7FE0,0010) cannot be modified";
     else if (acr_modify_text(object, argv[2], argc == 4 ? value.c_str() : nullptr) != 0)
         reason = latin1_to_utf8(acr_modify_last_error());  // it quotes the value
     if (reason.empty()) return TCL_OK;

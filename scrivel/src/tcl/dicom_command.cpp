@@ -17,8 +17,9 @@ namespace {
 enum class Usage { open_file, plain, no_period, none };
 
 // What a subcommand fails without: an open main object, or also a current
-// row (firstelem, firstseq or a later walk sets one).
-enum class Needs { nothing, object, row };
+// row (firstelem, firstseq or a later walk sets one), and for an edit at
+// that row also one that no failed setFirstRow left behind.
+enum class Needs { nothing, object, row, edit_row };
 
 struct Subcommand {
     const char *name;
@@ -39,11 +40,11 @@ const Subcommand kSubcommands[] = {
     {"CLASS", 2, Usage::plain, Needs::nothing, dicom_class},
     {"smstest", 3, Usage::plain, Needs::object, dicom_tag_kind},
     {"getinfo", 3, Usage::plain, Needs::object, dicom_row_info},
-    {"upadd", 6, Usage::plain, Needs::row, dicom_row_add},
-    {"upappend", 4, Usage::plain, Needs::row, dicom_row_append_item},
+    {"upadd", 6, Usage::plain, Needs::edit_row, dicom_row_add},
+    {"upappend", 4, Usage::plain, Needs::edit_row, dicom_row_append_item},
     {"risadd", 4, Usage::plain, Needs::object, dicom_top_add},
     {"risdel", 4, Usage::plain, Needs::object, dicom_top_delete},
-    {"updel", 4, Usage::plain, Needs::row, dicom_row_delete},
+    {"updel", 4, Usage::plain, Needs::edit_row, dicom_row_delete},
     {"firstseq", 3, Usage::plain, Needs::row, dicom_first_sequence_row},
     {"nextseq", 2, Usage::plain, Needs::object, dicom_next_sequence_row},
     {"setFirstUp", 2, Usage::plain, Needs::object, dicom_set_first_up},
@@ -83,9 +84,14 @@ int dispatch(Tcl_Interp *interp, int argc, const char *argv[]) {
         if (sub.needs != Needs::nothing && !call.state.main_open())
             return call.fail({call.command(), " ", sub.name, ": no DICOM object open, use \"",
                               call.command(), " open filename\" first"});
-        if (sub.needs == Needs::row && !call.state.current_row)
+        if ((sub.needs == Needs::row || sub.needs == Needs::edit_row) && !call.state.current_row)
             return call.fail({call.command(), " ", sub.name, ": no current row, use \"", call.command(),
                               " firstelem module\" first"});
+        if (sub.needs == Needs::edit_row && call.state.row_lost)
+            return call.fail({call.command(), " ", sub.name,
+                              ": the last setFirstRow found no such item, so no row is current; set "
+                              "the position again (firstelem, firstseq, setFirstRow, setFirstUp or "
+                              "initFirstRow)"});
         return sub.run(call);
     }
     // A typo ("saveas") must not pass for a call that did its work.

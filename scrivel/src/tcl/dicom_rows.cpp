@@ -40,6 +40,7 @@ int dicom_first_element(const DicomCall &call) {
     // Past the last module, or a module without rows: the cursors stay.
     if (module_rows(state.app(), state.class_table(), n, first, row) != 0 || !first) return TCL_ERROR;
     state.element_cursor = state.module_start = state.current_row = first;
+    state.row_lost = false;
     append_row_result(call.interp, row);
     return TCL_OK;
 }

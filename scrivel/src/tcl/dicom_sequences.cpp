@@ -16,6 +16,7 @@ int dicom_first_sequence_row(const DicomCall &call) {
     if (row_enter_sequence(state.current_row, n, first) != 0 || !first)
         return call.fail({call.command(), " firstseq: no sequence row with an item at row ", call.argv[2]});
     state.sequence_cursor = state.current_row = first;
+    state.row_lost = false;
     return TCL_OK;
 }
 
@@ -35,11 +36,13 @@ int dicom_set_first_up(const DicomCall &call) {
     if (!state.current_row) return TCL_ERROR;
     row_up(state.current_row);
     state.sequence_cursor = state.current_row;
+    state.row_lost = false;
     return TCL_OK;
 }
 
 int dicom_init_first_row(const DicomCall &call) {
     call.state.current_row = call.state.module_start;
+    call.state.row_lost = false;
     return TCL_OK;
 }
 
@@ -50,7 +53,10 @@ int dicom_set_first_row(const DicomCall &call) {
     if (!read_hex_word(call.argv[2], group) || !read_hex_word(call.argv[3], element) ||
         !read_item_number(call.argv[4], n))
         return call.fail({call.command(), " setFirstRow: group and element in hexadecimal and an item number"});
-    if (row_find_item(state.current_row, group, element, n) == 0) state.sequence_cursor = state.current_row;
+    // No such item: the result stays empty, but the position is not where
+    // the script asked for, and an edit there would land in another item.
+    state.row_lost = row_find_item(state.current_row, group, element, n) != 0;
+    if (!state.row_lost) state.sequence_cursor = state.current_row;
     return TCL_OK;
 }
 

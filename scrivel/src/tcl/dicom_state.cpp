@@ -32,6 +32,7 @@ void DicomState::clear_cursors() {
     element_cursor = nullptr;
     module_start = nullptr;
     current_row = nullptr;
+    row_lost = false;
     sequence_cursor = nullptr;
     object_cursor = nullptr;
     // The last row a walk passed lies in the tables about to go.

@@ -45,6 +45,11 @@ struct DicomState {
     AbcRow *element_cursor = nullptr;
     AbcRow *module_start = nullptr;
     AbcRow *current_row = nullptr;
+    // Set by a setFirstRow that found no item: the current row is then where
+    // the script does not think it is, so edits there are refused until a
+    // walk (firstelem, firstseq, setFirstRow, setFirstUp, initFirstRow) sets
+    // the position again.
+    bool row_lost = false;
     AbcRow *sequence_cursor = nullptr;
     ElementNode *object_cursor = nullptr;
     ElementNode *second_cursor = nullptr;

@@ -65,7 +65,8 @@ std::string refusal_to_add(uint16_t group, uint16_t element) {
 std::string refusal_to_delete(uint16_t group, uint16_t element) { return refusal_to_edit(group, element); }
 
 std::string refusal_to_replace(const ElementNode *held, const DicomElement &element) {
-    if (!held || element.vr != VR_UNKNOWN || !held->vr_text[0]) return std::string();
+    const bool read_as_bytes = element.vr == VR_UNKNOWN || element.vr == VR_RETIRED || element.vr == VR_OW_OR_OB;
+    if (!held || !read_as_bytes || !held->vr_text[0]) return std::string();
     const std::string vr(held->vr_text, strnlen(held->vr_text, sizeof held->vr_text));
     const uint32_t size = value_size(vr);
     if (size < 2 || element.length % size == 0) return std::string();

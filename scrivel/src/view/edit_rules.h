@@ -17,8 +17,10 @@ std::string refusal_to_add(uint16_t group, uint16_t element);
 // of the groups no data set holds may go: deleting them mends the object.
 std::string refusal_to_delete(uint16_t group, uint16_t element);
 // Why `element` may not replace `held` (null: nothing held); empty when it
-// may. An element of a tag outside the dictionary keeps the VR the held one
-// was read with, so its value must be whole values of that VR.
+// may. A replacing element keeps the VR the held one was read with; where
+// the save writes that VR (a tag outside the dictionary, a retired tag, or
+// one of "OB or OW") and the value is read as bytes, they must make whole
+// values of that VR.
 std::string refusal_to_replace(const ElementNode *held, const DicomElement &element);
 
 }  // namespace scrivel

@@ -39,8 +39,14 @@ uint16_t first_u16(const ElementNode *node) {
     return value;
 }
 
+// What a level's elements of several VRs are written by: its own bits
+// allocated (a waveform item's Waveform Bits Allocated (5400,1004), which sizes its
+// waveform data, before an image's (0028,0100)), else the enclosing level's.
 LevelFacts facts_of(const ElementNode *level, LevelFacts inherited) {
-    if (const ElementNode *bits = find_child(level, 0x0028, 0x0100)) inherited.bits_allocated = first_u16(bits);
+    if (const ElementNode *bits = find_child(level, 0x5400, 0x1004))
+        inherited.bits_allocated = first_u16(bits);
+    else if (const ElementNode *bits = find_child(level, 0x0028, 0x0100))
+        inherited.bits_allocated = first_u16(bits);
     if (const ElementNode *representation = find_child(level, 0x0028, 0x0103))
         inherited.pixel_representation = first_u16(representation);
     return inherited;

@@ -120,8 +120,10 @@ std::string resolve_vr(const WriteContext &ctx, const ElementNode *node, const L
             if (!as_read.empty() && contains(choices, as_read.c_str())) return as_read;
             if (contains(choices, "US") && contains(choices, "SS"))
                 return facts.pixel_representation ? "SS" : "US";
-            if (contains(choices, "OB") && contains(choices, "OW"))
-                return facts.bits_allocated > 8 ? "OW" : "OB";
+            // "OB or OW" and "US or OW": words when the level's samples are
+            // wider than a byte; without bits allocated, the narrow choice.
+            if (contains(choices, "OW") && (contains(choices, "OB") || contains(choices, "US")))
+                return facts.bits_allocated > 8 ? "OW" : contains(choices, "OB") ? "OB" : "US";
             if (known(choices[0])) return choices[0];
         }
     }

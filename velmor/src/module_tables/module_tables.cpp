@@ -299,12 +299,15 @@ ElementNode *item_level(DicomObject *object, AbcRow *item_row, int depth = 0) {
 
 bool has_tables(const DicomObject *object) { return object && object->root && object->modules; }
 
-// An element of a tag outside the dictionary that replaces one read with an
-// explicit VR keeps that VR: the dictionary cannot give the save another,
-// and UN would lose what the value is. A sequence's VR does not pass to a
-// value that holds no items.
-void keep_read_vr(const ElementNode *old, const DicomElement *element, ElementNode *added) {
-    if (!old || !added || added == old || element->vr != VR_UNKNOWN || added->vr_text[0]) return;
+// An element that replaces one read with an explicit VR keeps that VR,
+// whatever its tag: the save then writes it as it wrote the element read.
+// For a tag outside the dictionary nothing else could name the VR (UN would
+// lose what the value is); for a tag of several VRs ("OB or OW", "US or OW")
+// the save would otherwise choose from facts the level may lack, and an OW
+// written as OB changes its bytes' order in a big-endian file. A sequence's
+// VR does not pass to a value that holds no items.
+void keep_read_vr(const ElementNode *old, ElementNode *added) {
+    if (!old || !added || added == old || added->vr_text[0]) return;
     if (std::strncmp(old->vr_text, "SQ", sizeof old->vr_text) == 0) return;
     std::memcpy(added->vr_text, old->vr_text, sizeof added->vr_text);
 }
@@ -413,7 +416,7 @@ int16_t DEF_add(AppData *app, DicomObject *object, AbcRow *item_row, DicomElemen
     object->current = level;
     const int16_t status = DE_add(app, object, element);
     object->current = saved ? saved : object->root;
-    keep_read_vr(old, element, find_child(level, element->group, element->element));
+    keep_read_vr(old, find_child(level, element->group, element->element));
     RebindABCDef(app, object);
     return status;
 }
