@@ -13,17 +13,6 @@ using namespace writer_test;
 
 namespace {
 
-const char *const kPixelBytes = R"(
-import sys, pydicom
-sys.stdout.buffer.write(pydicom.dcmread(sys.argv[1]).PixelData)
-)";
-
-std::string pixel_bytes(const std::string &path) {
-    const RunResult run = run_program(python(), {"-c", kPixelBytes, path});
-    EXPECT_EQ(run.status, 0) << path << ": " << run.err;
-    return run.out;
-}
-
 // Where the big-endian file of a case comes from: dcmconv +tb of the
 // little-endian one, or pydicom with its samples reversed whole.
 enum class BigFrom { Dcmconv, PydicomSamples };
@@ -68,7 +57,7 @@ TEST_P(PixelWordOrder, WrittenAndHandedOutAsDcmconvSwapsThem) {
         make.push_back("big");
         ASSERT_EQ(run_python(make, &report), 0) << report;
     }
-    const std::string want_little = pixel_bytes(little), want_big = pixel_bytes(big);
+    const std::string want_little = pixel_data_bytes(little), want_big = pixel_data_bytes(big);
     ASSERT_FALSE(want_little.empty());
     ASSERT_EQ(want_little.size(), want_big.size());
     ASSERT_NE(want_little, want_big) << "the case changes no byte";
@@ -90,7 +79,7 @@ TEST_P(PixelWordOrder, WrittenAndHandedOutAsDcmconvSwapsThem) {
         object.io()->dataset_ts_write = way.code;
         const std::string output = scratch.file("out" + std::to_string(++index) + ".dcm");
         ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), output.c_str()), 0) << output;
-        EXPECT_EQ(pixel_bytes(output), way.want) << way.input << " written with code " << way.code;
+        EXPECT_EQ(pixel_data_bytes(output), way.want) << way.input << " written with code " << way.code;
     }
 
     // The frames of the big-endian file, in host order.
@@ -175,10 +164,10 @@ TEST(PixelWordOrderOfOddValues, DecodedFramesOfOddLength) {
     ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), little.c_str()), 0);
     object.io()->dataset_ts_write = TS_EXPLICIT_VR_BIG_ENDIAN;
     ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), big.c_str()), 0);
-    ASSERT_EQ(pixel_bytes(little), kFrames + std::string(1, '\0'));
+    ASSERT_EQ(pixel_data_bytes(little), kFrames + std::string(1, '\0'));
     const std::string converted = scratch.file("le_tb.dcm");
     ASSERT_EQ(run_program("dcmconv", {"+tb", little, converted}).status, 0);
-    EXPECT_EQ(pixel_bytes(big), pixel_bytes(converted));
+    EXPECT_EQ(pixel_data_bytes(big), pixel_data_bytes(converted));
 }
 
 // Native bytes of an odd count (a value of odd length): written in the other
@@ -200,7 +189,7 @@ TEST(PixelWordOrderOfOddValues, NativeBytesOfOddCount) {
     object.io()->dataset_ts_write = TS_EXPLICIT_VR_BIG_ENDIAN;
     ASSERT_EQ(DO_copyObjectToFile(app.get(), object.io(), big.c_str()), 0);
     ASSERT_EQ(run_program("dcmconv", {"+te", big, back}).status, 0);
-    EXPECT_EQ(pixel_bytes(back), kFrames + std::string(1, '\0'));
+    EXPECT_EQ(pixel_data_bytes(back), kFrames + std::string(1, '\0'));
 }
 
 }  // namespace

@@ -190,15 +190,24 @@ std::string frames_text(const PixelDataDescriptor *d, uint64_t length) {
            std::to_string(frame_bytes(d).need);
 }
 
-// Pixel data of another size than the image are no image that can be
-// written: short ones would be read past their end, and longer ones may hold
-// frames the header does not count.
+// Native bytes as read are written whole. Short ones are refused: they would
+// be read past their end. Longer ones (padding, or frames the header does not
+// count) are kept as they were read, as other writers keep them, with a
+// warning; a pad byte after an odd count is no surplus. (What the core makes
+// itself, decoded or built frames, is exactly as long as its frames.)
 bool check_native_length(WriteContext &ctx, const PixelDataDescriptor *d, uint64_t length) {
     const FrameBytes frames = frame_bytes(d);
-    if (frames.need == 0 || (length >= frames.least && length <= frames.need + (frames.need & 1u)))
-        return true;
-    write_failed(ctx, source_name(d) + ": " + frames_text(d, length));
-    return false;
+    if (length < frames.least) {
+        write_failed(ctx, source_name(d) + ": " + frames_text(d, length));
+        return false;
+    }
+    if (frames.need && length > frames.need + (frames.need & 1u)) {
+        const std::string warning = source_name(d) + ": " + frames_text(d, length) + "; the " +
+                                    std::to_string(length - frames.need) +
+                                    " bytes beyond them are written as read";
+        log_message(ctx.app ? ctx.app->log_handle : nullptr, warning.c_str(), LOG_WARNING);
+    }
+    return true;
 }
 
 // The last byte of an odd count of bytes swapped as 16-bit words: it shares
