@@ -147,6 +147,45 @@ TEST(Conversion, ZeroBytesAfterTheLastElementArePadding) {
     }
 }
 
+// Pixel data with bytes to spare after the image's last cell: the DICOM file
+// holds the image, no more (what the converter makes is as long as its
+// frames), and its samples are the input's.
+TEST(Conversion, PixelDataLongerThanTheImageGiveTheImageExactly) {
+    ScratchDir dir("brenlo");
+    ASSERT_TRUE(dir.ok());
+    // ct16_type2.acr is little endian and ends with its pixel data.
+    std::string bytes = velmor_testing::read_file(fixture("ct16_type2.acr"));
+    // Adds `more` to the 32-bit number that follows the first `head`: the
+    // pixel data's length, and the value of its group length.
+    auto add_to_number_after = [&bytes](const std::string &head, uint32_t more) {
+        const size_t at = bytes.find(head);
+        ASSERT_NE(at, std::string::npos);
+        const size_t place = at + head.size();
+        uint32_t number = 0;
+        for (int i = 3; i >= 0; --i) number = (number << 8) | uint8_t(bytes[place + size_t(i)]);
+        number += more;
+        for (int i = 0; i < 4; ++i) bytes[place + size_t(i)] = char(number >> (8 * i));
+    };
+    const std::string spare = "0123456789ABCDEF";
+    add_to_number_after(std::string("\xE0\x7F\x10\x00", 4), uint32_t(spare.size()));
+    add_to_number_after(std::string("\xE0\x7F\x00\x00\x04\x00\x00\x00", 8), uint32_t(spare.size()));
+    const std::string plain = copy_fixture(dir, "ct16_type2.acr", "plain.acr");
+    const std::string longer = dir.file("longer.acr");
+    velmor_testing::write_file(longer, bytes + spare);
+    const std::string output = dir.file("longer.dcm");
+    const RunResult run = run_brenlo({"-i", longer, "-o", output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RunResult length = velmor_testing::run_program(
+        velmor_testing::python(),
+        {"-c",
+         "import pydicom,sys; d=pydicom.dcmread(sys.argv[1]); print(len(d.PixelData), d.Rows * d.Columns * 2)",
+         output});
+    ASSERT_EQ(length.status, 0) << length.err;
+    EXPECT_EQ(length.out, "40 40\n");  // 5 rows x 4 columns of 16 bits
+    const RunResult pixels = run_check({"pixels", plain, output});
+    EXPECT_EQ(pixels.status, 0) << pixels.out << pixels.err;
+}
+
 // Some writers (medcon among them) end a text value with a zero byte and leave
 // stray bytes behind it: the value ends at that byte and is padded as its VR
 // pads, with a warning when bytes other than padding (zero bytes, blanks) are

@@ -1,6 +1,6 @@
 // End to end: every uncompressed sample file is imported and written in each
 // of the three native transfer syntaxes, with and without meta header (those
-// whose pixel data are not as long as their frames are refused); pydicom
+// whose pixel data are shorter than their frames are refused); pydicom
 // must read every output with the input's element values and pixel frames,
 // dcmdump must parse it, and dciodvfy must report no error that it did not
 // already report on the input.
@@ -47,12 +47,12 @@ protected:
     ScratchDir scratch;
     std::vector<Written> written;
 
-    // The sample files whose pixel data are not as long as their frames, as
-    // pydicom measures them: no native pixel data of another length are
-    // written (MR_truncated.dcm is short, MR_small_padded.dcm has bytes to
-    // spare, badVR.dcm counts one frame of fifteen).
-    std::set<std::string> pixel_length_mismatches() {
-        std::vector<std::string> arguments = {tool_script("pixel_length_mismatches.py")};
+    // The sample files whose pixel data are shorter than their frames, as
+    // pydicom measures them (MR_truncated.dcm): no native pixel data are
+    // written short. Those with bytes to spare are written whole
+    // (MR_small_padded.dcm, and badVR.dcm, which counts one frame of fifteen).
+    std::set<std::string> short_pixel_data() {
+        std::vector<std::string> arguments = {tool_script("short_pixel_data.py")};
         for (const std::string &input : sample_files()) arguments.push_back(input);
         const RunResult run = run_program(python(), arguments);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -63,7 +63,7 @@ protected:
     }
 
     void write_all_syntaxes() {
-        const std::set<std::string> refused = pixel_length_mismatches();
+        const std::set<std::string> refused = short_pixel_data();
         int index = 0;
         for (const std::string &input : sample_files()) {
             Object object;

@@ -43,6 +43,18 @@ inline int run_python(const std::vector<std::string> &arguments, std::string *re
     return run.status;
 }
 
+// The pixel data bytes of a file as pydicom reads them: the value as it lies
+// in the file, pad byte included (pydicom keeps OW bytes raw in either byte
+// order).
+inline std::string pixel_data_bytes(const std::string &path) {
+    static const char *const script =
+        "import sys, pydicom\n"
+        "sys.stdout.buffer.write(pydicom.dcmread(sys.argv[1]).PixelData)\n";
+    const RunResult run = run_program(python(), {"-c", script, path});
+    EXPECT_EQ(run.status, 0) << path << ": " << run.err;
+    return run.out;
+}
+
 // An element holding `text`; the texts outlive the records that point at them.
 inline DicomElement text_element(uint16_t group, uint16_t element, const std::string &text) {
     static std::deque<std::string> texts;

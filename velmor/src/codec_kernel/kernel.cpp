@@ -226,16 +226,17 @@ bool read_native_frame_host(KernelPrivate *handle, int32_t n, uint8_t *out) {
     const bool swap = is_big_endian_code(d->ts_code) != (bigendian() != 0);
     const int width = pixel_swap_width(d);
     uint64_t position = 0;
-    if (!swap || width != 2 || d->image.bits_allocated > 8) {
+    const uint64_t first = uint64_t(n - 1) * d->frame_length;
+    if (!swap || width != 2 || ((first | d->frame_length) & 1u) == 0) {
         if (!read_native_frame_raw(handle, n, out)) return false;
         if (swap) swap_groups(out, d->frame_length, width);
         return true;
     }
-    // 8-bit samples in swapped words: sample i of the pixel bytes lies at
-    // byte i ^ 1, so a frame starting or ending inside a word takes in the
-    // whole words around it (the last word of an odd count holds a pad byte).
+    // Bytes in swapped 16-bit words (8-bit samples read as OW, packed 12-bit
+    // samples, 24 bits): byte i of the pixel bytes lies at i ^ 1, so a frame
+    // starting or ending inside a word takes in the whole words around it
+    // (the last word of an odd count holds a pad byte).
     if (!is_native_code(d->ts_code) || !native_frame_span(d, n, &position)) return false;
-    const uint64_t first = uint64_t(n - 1) * d->frame_length;
     const uint64_t word_start = first & ~uint64_t(1);
     const uint64_t word_end = (first + d->frame_length + 1) & ~uint64_t(1);
     if (d->length != VELMOR_UNDEFINED_LENGTH && word_end > d->length) {

@@ -51,7 +51,7 @@ int16_t interfile_decode(KernelPrivate *handle, FrameBuffer *frame) {
     if (raw->length != frame->length) return 3;  // a frame's bytes are exactly one frame
     std::memcpy(frame->buffer, raw->buffer + raw->offset, frame->length);
     frame->offset = 0;
-    if (!bigendian()) swap_groups(frame->buffer, frame->length, sample_width(d->image.bits_allocated));
+    if (!bigendian()) swap_groups(frame->buffer, frame->length, native_swap_width(d->image.bits_allocated));
     return 0;
 }
 

@@ -38,7 +38,7 @@ int16_t native_code(KernelPrivate *handle) {
         if (!copy) return 1;
         std::memcpy(copy, frame->buffer + frame->offset, frame->length);
         if (target_big != (bigendian() != 0))
-            swap_groups(copy, frame->length, sample_width(d->image.bits_allocated));
+            swap_groups(copy, frame->length, native_swap_width(d->image.bits_allocated));
         CodedFragment fragment{};
         fragment.frame_number = uint16_t(n);
         fragment.length = frame->length;

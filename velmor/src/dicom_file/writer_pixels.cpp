@@ -1,6 +1,6 @@
 // The pixel data element: streamed from its source file in blocks (native to
-// native, swapping samples when the byte order changes), copied fragment by
-// fragment (encapsulated under the same syntax), decoded through the
+// native, swapping words or samples when the byte order changes), copied
+// fragment by fragment (encapsulated under the same syntax), decoded through the
 // registered decoder (encapsulated to native), or coded by the registered
 // coder of the target syntax (native to encapsulated).
 #include <fcntl.h>
@@ -170,31 +170,57 @@ bool copy_swapped(WriteContext &ctx, const SourceFile &source, uint64_t position
     return true;
 }
 
-// True when `length` native bytes are the descriptor's frames, no more and no
-// less (a pad byte after an odd count aside). Frames of bits that do not fill
-// whole bytes run on without padding, so their total is up to a byte a frame
-// less. Without a frame length or a frame, nothing can be told.
-bool holds_its_frames(const PixelDataDescriptor *d, uint64_t length) {
+// The bytes the descriptor's frames need, and the least they may hold:
+// frames of bits that do not fill whole bytes run on without padding, so
+// their total is up to a byte a frame less. Without a frame length or a
+// frame, nothing can be told (both 0).
+struct FrameBytes {
+    uint64_t need = 0, least = 0;
+};
+FrameBytes frame_bytes(const PixelDataDescriptor *d) {
     const uint64_t frames = d->image.frames;
     const uint64_t need = uint64_t(d->frame_length) * frames;
-    if (need == 0) return true;
-    const uint64_t least = d->image.bits_allocated % 8 ? need - (frames - 1) : need;
-    return length >= least && length <= need + (need & 1u);
+    if (need == 0) return {};
+    return {need, d->image.bits_allocated % 8 ? need - (frames - 1) : need};
+}
+
+std::string frames_text(const PixelDataDescriptor *d, uint64_t length) {
+    return "pixel data hold " + std::to_string(length) + " bytes where " + std::to_string(d->image.frames) +
+           " frame(s) of " + std::to_string(d->frame_length) + " bytes need " +
+           std::to_string(frame_bytes(d).need);
+}
+
+// Native bytes as read are written whole. Short ones are refused: they would
+// be read past their end. Longer ones (padding, or frames the header does not
+// count) are kept as they were read, as other writers keep them, with a
+// warning; a pad byte after an odd count is no surplus. (What the core makes
+// itself, decoded or built frames, is exactly as long as its frames.)
+bool check_native_length(WriteContext &ctx, const PixelDataDescriptor *d, uint64_t length) {
+    const FrameBytes frames = frame_bytes(d);
+    if (length < frames.least) {
+        write_failed(ctx, source_name(d) + ": " + frames_text(d, length));
+        return false;
+    }
+    if (frames.need && length > frames.need + (frames.need & 1u)) {
+        const std::string warning = source_name(d) + ": " + frames_text(d, length) + "; the " +
+                                    std::to_string(length - frames.need) +
+                                    " bytes beyond them are written as read";
+        log_message(ctx.app ? ctx.app->log_handle : nullptr, warning.c_str(), LOG_WARNING);
+    }
+    return true;
+}
+
+// The last byte of an odd count of bytes swapped as 16-bit words: it shares
+// its word with the pad byte, which comes first once the word is swapped.
+bool write_swapped_last_word(WriteContext &ctx, uint8_t last) {
+    const uint8_t word[2] = {0, last};
+    return ctx.out->write(word, 2);
 }
 
 bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
     uint64_t length = d->length;
-    if (d->length == VELMOR_UNDEFINED_LENGTH) length = uint64_t(d->frame_length) * d->image.frames;
-    // Pixel data of another size than the image are no image that can be
-    // written: short ones would be read past their end, and longer ones may
-    // hold frames the header does not count.
-    if (!holds_its_frames(d, length)) {
-        write_failed(ctx, source_name(d) + ": pixel data hold " + std::to_string(length) + " bytes where " +
-                              std::to_string(d->image.frames) + " frame(s) of " +
-                              std::to_string(d->frame_length) + " bytes need " +
-                              std::to_string(uint64_t(d->frame_length) * d->image.frames));
-        return false;
-    }
+    if (d->length == VELMOR_UNDEFINED_LENGTH) length = frame_bytes(d).need;
+    if (!check_native_length(ctx, d, length)) return false;
     if (length + (length & 1u) > 0xFFFFFFFEu) {
         write_failed(ctx, "pixel data too long for one element");
         return false;
@@ -213,16 +239,21 @@ bool stream_native(WriteContext &ctx, const ElementNode *node, const PixelDataDe
         return false;
     note_native(ctx, node, d, ctx.out->tell(), length);
     const bool source_big = is_big_endian_code(d->ts_code);
-    const int width = words ? 2 : sample_width(d->image.bits_allocated);
+    const int width = words ? 2 : native_swap_width(d->image.bits_allocated);
     if (source_big == ctx.encoding.big_endian || width == 1) {
         if (!ctx.out->copy_from(source.fd(), d->offset, length)) return false;
-    } else {
-        if (!copy_swapped(ctx, source, d->offset, length, width)) {
-            if (!ctx.out->failed()) write_failed(ctx, source_name(d) + ": pixel data cannot be read");
-            return false;
-        }
+        return write_padding(ctx, length);
     }
-    return write_padding(ctx, length);
+    // Words run over the whole value, its pad byte included.
+    const bool split_word = width == 2 && (length & 1u);
+    const uint64_t whole = split_word ? length - 1 : length;
+    uint8_t last = 0;
+    if (!copy_swapped(ctx, source, d->offset, whole, width) ||
+        (split_word && !source.read(d->offset + whole, &last, 1))) {
+        if (!ctx.out->failed()) write_failed(ctx, source_name(d) + ": pixel data cannot be read");
+        return false;
+    }
+    return split_word ? write_swapped_last_word(ctx, last) : write_padding(ctx, length);
 }
 
 bool decode_to_native(WriteContext &ctx, const ElementNode *node, const PixelDataDescriptor *d) {
@@ -241,8 +272,12 @@ bool decode_to_native(WriteContext &ctx, const ElementNode *node, const PixelDat
                               uint32_t(length + (length & 1u))))
         return false;
     note_native(ctx, node, d, ctx.out->tell(), length);
-    const int width = sample_width(d->image.bits_allocated);
-    const bool swap = ctx.encoding.big_endian != (bigendian() != 0);
+    const int width = native_swap_width(d->image.bits_allocated);
+    const bool swap = width > 1 && ctx.encoding.big_endian != (bigendian() != 0);
+    // Swapped as 16-bit words, frames of an odd length share a word with the
+    // next frame (or the last one with the pad byte): its first byte waits.
+    bool holding = false;
+    uint8_t held = 0;
     for (int32_t n = 1; n <= d->image.frames; ++n) {
         FrameBuffer *frame = nullptr;
         if (GetDecodedFrame(session.get(), &frame, n) != 0 || frame->length != d->frame_length) {
@@ -251,14 +286,23 @@ bool decode_to_native(WriteContext &ctx, const ElementNode *node, const PixelDat
             return false;
         }
         const uint8_t *bytes = frame->buffer + frame->offset;
-        if (swap && width > 1) {
-            ctx.scratch.assign(bytes, bytes + frame->length);
-            swap_groups(ctx.scratch.data(), frame->length, width);
+        size_t count = frame->length;
+        if (swap) {
+            ctx.scratch.clear();
+            if (holding) ctx.scratch.push_back(held);
+            ctx.scratch.insert(ctx.scratch.end(), bytes, bytes + frame->length);
+            holding = width == 2 && (ctx.scratch.size() & 1u);
+            if (holding) {
+                held = ctx.scratch.back();
+                ctx.scratch.pop_back();
+            }
+            swap_groups(ctx.scratch.data(), ctx.scratch.size(), width);
             bytes = ctx.scratch.data();
+            count = ctx.scratch.size();
         }
-        if (!ctx.out->write(bytes, frame->length)) return false;
+        if (count && !ctx.out->write(bytes, count)) return false;
     }
-    return write_padding(ctx, length);
+    return holding ? write_swapped_last_word(ctx, held) : write_padding(ctx, length);
 }
 
 bool write_item(WriteContext &ctx, const uint8_t *bytes, uint32_t length) {

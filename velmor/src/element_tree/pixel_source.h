@@ -26,15 +26,20 @@ bool same_text(const std::string &a, const std::string &b);
 // A fixed-size text field as a string (stops at the first zero or the end).
 std::string field_text(const char *field, size_t size);
 
-// Bytes per sample that change order with the byte order (2 or 4), or 1.
-inline int sample_width(uint16_t bits_allocated) {
-    return bits_allocated == 16 ? 2 : bits_allocated == 32 ? 4 : 1;
+// Bytes that change order together in native pixel data when the byte order
+// changes. Above 8 bits allocated the value is OW, a string of 16-bit words,
+// and swaps as words whatever the samples' width (12-bit packed samples, 24,
+// 64), as other readers and writers swap OW; 32-bit samples swap whole, as
+// readers that take the samples' width from Bits Allocated expect. 8 bits or
+// fewer (OB) keep their order.
+inline int native_swap_width(uint16_t bits_allocated) {
+    return bits_allocated == 32 ? 4 : bits_allocated > 8 ? 2 : 1;
 }
 // The width of what changes order in a descriptor's native pixel bytes: 8-bit
 // samples paired in 16-bit words (VR OW) swap as words.
 inline int pixel_swap_width(const PixelDataDescriptor *d) {
     if (d->word_samples && d->image.bits_allocated <= 8) return 2;
-    return sample_width(d->image.bits_allocated);
+    return native_swap_width(d->image.bits_allocated);
 }
 // Reverses every `width`-byte group of `length` bytes in place (a trailing
 // partial group is left alone).

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Prints, one a line, those of the DICOM files named on the command line
-whose native pixel data are not as long as their frames need (rows x columns x
-samples x bits allocated, times the number of frames; a pad byte after an odd
-count aside). Read by pydicom, independently of the toolkit's reader."""
+whose native pixel data are shorter than their frames need (rows x columns x
+samples x bits allocated, times the number of frames). Read by pydicom,
+independently of the toolkit's reader."""
 import sys
 import warnings
 
@@ -27,8 +27,7 @@ for path in sys.argv[1:]:
     except (TypeError, ValueError):
         frames = 1  # a number of frames that is no number counts one frame
     # Frames of bits that do not fill whole bytes may also run on unpadded.
-    needs = {(rows * columns * samples * bits + 7) // 8 * frames,
-             (rows * columns * samples * bits * frames + 7) // 8}
-    length = len(element.value)
-    if not any(length == need or (need % 2 == 1 and length == need + 1) for need in needs):
+    least = min((rows * columns * samples * bits + 7) // 8 * frames,
+                (rows * columns * samples * bits * frames + 7) // 8)
+    if len(element.value) < least:
         print(path)
