@@ -353,9 +353,6 @@ bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const El
     if (vr == "UN" && dictionary_sq && starts_with_item)
         return try_sequence(raw, header.value_position, header.length, implicit_little(), depth) ||
                (!over_budget() && read_value(raw, header, end, syntax));
-    if (!syntax.explicit_vr && starts_with_item && (!entry || entry->vr == "UN"))
-        return try_sequence(raw, header.value_position, header.length, syntax, depth) ||
-               (!over_budget() && read_value(raw, header, end, syntax));
     return read_value(raw, header, end, syntax);
 }
 

@@ -20,10 +20,12 @@
 // read in explicit VR, or "SQ" for a sequence found in implicit VR. Sequence
 // and item nodes keep the length read (0xFFFFFFFF undefined, also flagged
 // NODE_UNDEFINED_LENGTH) and have no value. Sequences are recognised by their
-// VR, by the dictionary (implicit VR), by an undefined length (UN or implicit
-// VR: the items are read as implicit VR little endian for UN), and in implicit
-// VR for unknown tags whose value parses wholly as items. Pixel data at any
-// depth get a descriptor (see pixel_descriptor.h).
+// VR, by the dictionary (implicit VR), and by an undefined length (UN or
+// implicit VR: the items are read as implicit VR little endian for UN). A
+// defined-length value of a tag whose VR the dictionary does not know stays
+// bytes in implicit VR, even when they start like an item: it is written back
+// byte for byte, as other toolkits do. Pixel data at any depth get a
+// descriptor (see pixel_descriptor.h).
 //
 // Limits against hostile files: every length is checked against the bytes
 // that remain before anything is allocated or read; sequences nest at most

@@ -33,10 +33,8 @@ from pydicom.filebase import DicomBytesIO
 from pydicom.filereader import read_dataset
 from pydicom.filewriter import write_data_element
 from pydicom.sequence import Sequence
-from pydicom.values import convert_SQ
 
 PIXEL_DATA = 0x7FE00010
-ITEM_TAG = b"\xfe\xff\x00\xe0"
 SWAP = {"US": 2, "SS": 2, "OW": 2, "AT": 2, "UL": 4, "SL": 4, "FL": 4, "OL": 4,
         "OF": 4, "FD": 8, "OD": 8, "SV": 8, "UV": 8, "OV": 8}
 
@@ -109,17 +107,6 @@ def pixel_line(ds, raw_value, undefined):
             % (rows, columns, frames, bits, frame_length, pieces, total, crc))
 
 
-def try_items(data):
-    """pydicom's own sequence parser on bytes that start with an item."""
-    if len(data) < 8 or not data.startswith(ITEM_TAG):
-        return None
-    try:
-        seq = convert_SQ(data, True, True)
-    except Exception:
-        return None
-    return seq
-
-
 def dump_dataset(ds, depth, out, extra=None):
     elems = []
     for tag in ds.keys():
@@ -155,16 +142,16 @@ def dump_element(ds, tag, key, depth, out):
                 vr = dictionary_VR(tag)
             except KeyError:
                 vr = "UN"
-        elem = ds[tag]  # pydicom's conversion decides sequences
-        if elem.VR == "SQ" and isinstance(elem.value, Sequence):
+        # A value of unknown VR and defined length read in implicit VR stays
+        # bytes, whatever they look like: only an undefined length makes it a
+        # sequence (pydicom parses one that starts like an item, DCMTK keeps
+        # its bytes).
+        opaque = raw.is_implicit_VR and vr == "UN" and raw.length != 0xFFFFFFFF
+        elem = None if opaque else ds[tag]  # pydicom's conversion decides sequences
+        if elem is not None and elem.VR == "SQ" and isinstance(elem.value, Sequence):
             dump_sequence(elem.value, key, depth, out)
             return
         data = raw.value or b""
-        if raw.is_implicit_VR and vr in ("UN",) or (raw.VR == "UN" and raw.is_little_endian):
-            seq = try_items(data) if raw.is_implicit_VR else None
-            if seq is not None:
-                dump_sequence(seq, key, depth, out)
-                return
         if not raw.is_little_endian:
             data = swapped(data, raw.VR or vr.split(" ")[0])
         out.append("%s V %d %s" % (head, len(data), value_text(data)))
