@@ -27,6 +27,14 @@
 // byte for byte, as other toolkits do. Pixel data at any depth get a
 // descriptor (see pixel_descriptor.h).
 //
+// One file, one data set. Messages may follow each other in a file (ACR-NEMA
+// images written one after the other): the next one begins with its command
+// group (0000) or identifying group (0008), either after the image's pixel
+// data or, as that group's length, after a higher group. Only the first is
+// read. Zero bytes from some top-level element position to the end of the
+// file are padding. No level holds two elements of one tag: of a tag repeated
+// within a message the later element is kept. Each of these is a warning.
+//
 // Limits against hostile files: every length is checked against the bytes
 // that remain before anything is allocated or read; sequences nest at most
 // MAX_SEQUENCE_DEPTH deep; a failure leaves no object behind.
@@ -35,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "velmor.h"
 
@@ -59,6 +68,9 @@ struct ReadResult {
     int32_t dataset_ts = -1;
     std::string ts_uid;            // as read from (0002,0010), else the syntax found
     std::string error;             // why the read failed
+    // What the read passed over or merged (a second message, padding, a
+    // repeated tag): for the log, at warning level.
+    std::vector<std::string> warnings;
 };
 
 // Reads the bytes of a whole file. `file_name` is what descriptors name. A

@@ -92,20 +92,40 @@ bool close_group_length(WriteContext &ctx, OpenGroupLength &pending) {
     return ctx.out->patch(pending.value_position, bytes, 4);
 }
 
+// Of a sorted run of equal keys only the last stays: a data set never holds
+// one tag twice, and the later element is the one a reader keeps.
+template <typename T, typename Key>
+size_t keep_last_of_each(std::vector<T> &sorted, Key key) {
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i + 1 < sorted.size() && key(sorted[i + 1]) == key(sorted[i])) continue;
+        if (kept != i) sorted[kept] = std::move(sorted[i]);
+        ++kept;
+    }
+    const size_t dropped = sorted.size() - kept;
+    sorted.resize(kept);
+    return dropped;
+}
+
 // The elements of a level in ascending tag order, as a data set must hold
 // them: a file read with its elements out of order is written in order (and
-// its group lengths then cover whole groups). Equal tags keep their order.
-std::vector<const ElementNode *> in_tag_order(const ElementNode *level) {
+// its group lengths then cover whole groups). Of equal tags the last is written.
+std::vector<const ElementNode *> in_tag_order(WriteContext &ctx, const ElementNode *level) {
     std::vector<const ElementNode *> nodes;
-    bool sorted = true;
+    bool ascending = true;  // strictly: no tag twice
     for (const ElementNode *node = level->child; node; node = node->next) {
-        if (!nodes.empty() && tag_key(node) < tag_key(nodes.back())) sorted = false;
+        if (!nodes.empty() && tag_key(node) <= tag_key(nodes.back())) ascending = false;
         nodes.push_back(node);
     }
-    if (!sorted)
+    if (!ascending) {
         std::stable_sort(nodes.begin(), nodes.end(), [](const ElementNode *a, const ElementNode *b) {
             return tag_key(a) < tag_key(b);
         });
+        auto tag_of = [](const ElementNode *node) { return tag_key(node); };
+        if (keep_last_of_each(nodes, tag_of) > 0)
+            log_message(ctx.app ? ctx.app->log_handle : nullptr,
+                        "Elements held twice at one level: only the later of each is written.", LOG_WARNING);
+    }
     return nodes;
 }
 
@@ -113,7 +133,7 @@ bool write_level(WriteContext &ctx, const ElementNode *level, const LevelFacts &
     const LevelFacts facts = facts_of(level, inherited);
     OpenGroupLength pending;
     bool warned = false;
-    for (const ElementNode *node : in_tag_order(level)) {
+    for (const ElementNode *node : in_tag_order(ctx, level)) {
         if (node->group == ITEM_GROUP) continue;  // stray items or delimiters
         if (top && node->group == kMetaGroup) continue;  // written in the meta header
         if (pending.open && node->group != pending.group && !close_group_length(ctx, pending))
@@ -202,6 +222,7 @@ bool write_meta_header(WriteContext &ctx, const ElementNode *root) {
     }
     std::stable_sort(elements.begin(), elements.end(),
                      [](const MetaElement &a, const MetaElement &b) { return a.element < b.element; });
+    keep_last_of_each(elements, [](const MetaElement &meta) { return meta.element; });
 
     if (!ctx.out->write(ctx.object->preamble, sizeof ctx.object->preamble) || !ctx.out->write("DICM", 4))
         return false;
