@@ -33,8 +33,10 @@ from pydicom.filebase import DicomBytesIO
 from pydicom.filereader import read_dataset
 from pydicom.filewriter import write_data_element
 from pydicom.sequence import Sequence
+from pydicom.values import convert_SQ
 
 PIXEL_DATA = 0x7FE00010
+ITEM_TAG = b"\xfe\xff\x00\xe0"
 SWAP = {"US": 2, "SS": 2, "OW": 2, "AT": 2, "UL": 4, "SL": 4, "FL": 4, "OL": 4,
         "OF": 4, "FD": 8, "OD": 8, "SV": 8, "UV": 8, "OV": 8}
 
@@ -105,6 +107,17 @@ def pixel_line(ds, raw_value, undefined):
         crc = zlib.crc32(data)
     return ("PIXEL rows=%d columns=%d frames=%d bits=%d frame_length=%d pieces=%d total=%d crc=%08x"
             % (rows, columns, frames, bits, frame_length, pieces, total, crc))
+
+
+def try_items(data):
+    """pydicom's own sequence parser on bytes that start with an item."""
+    if len(data) < 8 or not data.startswith(ITEM_TAG):
+        return None
+    try:
+        seq = convert_SQ(data, True, True)
+    except Exception:
+        return None
+    return seq
 
 
 def dump_dataset(ds, depth, out, extra=None):
