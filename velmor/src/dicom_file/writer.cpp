@@ -109,23 +109,27 @@ size_t keep_last_of_each(std::vector<T> &sorted, Key key) {
 
 // The elements of a level in ascending tag order, as a data set must hold
 // them: a file read with its elements out of order is written in order (and
-// its group lengths then cover whole groups). Of equal tags the last is written.
-std::vector<const ElementNode *> in_tag_order(WriteContext &ctx, const ElementNode *level) {
+// its group lengths then cover whole groups). Equal tags keep their order.
+std::vector<const ElementNode *> in_tag_order(const ElementNode *level) {
     std::vector<const ElementNode *> nodes;
-    bool ascending = true;  // strictly: no tag twice
+    bool sorted = true;
     for (const ElementNode *node = level->child; node; node = node->next) {
-        if (!nodes.empty() && tag_key(node) <= tag_key(nodes.back())) ascending = false;
+        if (!nodes.empty() && tag_key(node) < tag_key(nodes.back())) sorted = false;
         nodes.push_back(node);
     }
-    if (!ascending) {
+    if (!sorted)
         std::stable_sort(nodes.begin(), nodes.end(), [](const ElementNode *a, const ElementNode *b) {
             return tag_key(a) < tag_key(b);
         });
-        auto tag_of = [](const ElementNode *node) { return tag_key(node); };
-        if (keep_last_of_each(nodes, tag_of) > 0)
-            log_message(ctx.app ? ctx.app->log_handle : nullptr,
-                        "Elements held twice at one level: only the later of each is written.", LOG_WARNING);
-    }
+    return nodes;
+}
+
+// What a level writes: its elements in tag order, each tag once.
+std::vector<const ElementNode *> elements_to_write(WriteContext &ctx, const ElementNode *level) {
+    std::vector<const ElementNode *> nodes = in_tag_order(level);
+    if (keep_last_of_each(nodes, [](const ElementNode *node) { return tag_key(node); }) > 0)
+        log_message(ctx.app ? ctx.app->log_handle : nullptr,
+                    "Elements held twice at one level: only the later of each is written.", LOG_WARNING);
     return nodes;
 }
 
@@ -133,7 +137,7 @@ bool write_level(WriteContext &ctx, const ElementNode *level, const LevelFacts &
     const LevelFacts facts = facts_of(level, inherited);
     OpenGroupLength pending;
     bool warned = false;
-    for (const ElementNode *node : in_tag_order(ctx, level)) {
+    for (const ElementNode *node : elements_to_write(ctx, level)) {
         if (node->group == ITEM_GROUP) continue;  // stray items or delimiters
         if (top && node->group == kMetaGroup) continue;  // written in the meta header
         if (pending.open && node->group != pending.group && !close_group_length(ctx, pending))
