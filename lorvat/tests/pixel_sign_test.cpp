@@ -62,6 +62,8 @@ protected:
 // Smallest Image Pixel Value 0xFFFF, stored as UN so the dictionary's
 // "US or SS" decides how it reads.
 void smallest_value(DicomBytes &w) { w.explicit_element(0x0028, 0x0106, "UN", le16(0xFFFF)); }
+// Largest Image Pixel Value 0xFFFF, "US or SS" too.
+void largest_value(DicomBytes &w) { w.explicit_element(0x0028, 0x0107, "UN", le16(0xFFFF)); }
 
 TEST_F(PixelSign, EachLevelReadsItsOwnRepresentation) {
     DicomBytes items;
@@ -84,11 +86,11 @@ TEST_F(PixelSign, EachLevelReadsItsOwnRepresentation) {
     DicomBytes top;
     top.explicit_us(0x0028, 0x0103, {1});
     smallest_value(top);
-    smallest_value(top);
+    largest_value(top);
     const std::string text = listing(items.str() + top.str());
     // Sorted: the sequence (0008,1140) comes before the top level's own values.
     const std::vector<std::string> expected = {"0106  -1", "0106  65535", "0106  65535",
-                                               "0106  -1", "0106  -1"};
+                                               "0106  -1", "0107  -1"};
     size_t at = 0;
     for (const std::string &line : expected) {
         const size_t found = text.find(line, at);
@@ -99,13 +101,20 @@ TEST_F(PixelSign, EachLevelReadsItsOwnRepresentation) {
 }
 
 TEST_F(PixelSign, AWideLevelOfSignedValuesIsListedWhole) {
+    // A level holds a tag once: 50000 private elements make it wide, and its
+    // "US or SS" values before and after them read with its representation.
     DicomBytes w;
-    for (int i = 0; i < 50000; ++i) smallest_value(w);
+    smallest_value(w);
+    for (int i = 0; i < 50000; ++i) w.explicit_element(0x0009, uint16_t(0x1000 + i), "UN", le16(0x2A2A));
+    largest_value(w);
+    w.explicit_us(0x0028, 0x0103, {1});
     const std::string text = listing(w.str());
     size_t count = 0;
-    for (size_t at = text.find("65535"); at != std::string::npos; at = text.find("65535", at + 1))
+    for (size_t at = text.find("2a\\2a"); at != std::string::npos; at = text.find("2a\\2a", at + 1))
         ++count;
     EXPECT_EQ(count, 50000u);
+    EXPECT_NE(text.find("\n  0106  -1"), std::string::npos);
+    EXPECT_NE(text.find("\n  0107  -1"), std::string::npos);
 }
 
 TEST_F(PixelSign, ManyItemsEachHoldTheirOwnLevel) {

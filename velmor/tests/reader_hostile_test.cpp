@@ -161,29 +161,40 @@ TEST(ReaderLimits, NestingUpToTheLimitIsRead) {
     DO_closeObject(&io);
 }
 
-// Wide levels: reading stays linear in the number of elements.
+// Wide levels: reading stays linear in the number of elements, also when
+// every element repeats a tag (of which the last is kept).
 TEST(ReaderLimits, ManyElementsAndManyPixelDataOnOneLevel) {
     DicomBytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
     file.implicit_element(0x0028, 0x0010, le16(1));
     file.implicit_element(0x0028, 0x0011, le16(1));
     file.implicit_element(0x0028, 0x0100, le16(8));
     const int count = 200000;
-    for (int i = 0; i < count; ++i) file.implicit_element(0x0009, 0x1010, {});
+    // Distinct private tags, 50000 to a group.
+    for (int i = 0; i < count; ++i)
+        file.implicit_element(uint16_t(0x0009 + 2 * (i / 50000)), uint16_t(0x1000 + i % 50000), {});
+    for (int i = 0; i < count; ++i) file.implicit_element(0x0019, 0x1010, {uint8_t(i), 0});
     for (int i = 0; i < 20000; ++i) file.implicit_element(0x7FE0, 0x0010, {7, 7});
     IOObject io;
     init_IOObject(&io);
     ScratchFile temp("wide", file.bytes());
     ASSERT_EQ(DO_importObjectFromFile(nullptr, temp.path().c_str(), &io), 0);
-    int elements = 0, pixels = 0;
+    int elements = 0, repeated = 0, pixels = 0;
     for (const ElementNode *node = io.object->root->child; node; node = node->next) {
-        elements += node->group == 0x0009;
+        elements += node->group >= 0x0009 && node->group <= 0x000F;
+        if (node->group == 0x0019) {
+            ++repeated;
+            EXPECT_EQ(static_cast<const uint8_t *>(node->value)[0], uint8_t(count - 1));
+        }
         if (node->group == 0x7FE0) {
             ++pixels;
-            EXPECT_EQ(static_cast<const PixelDataDescriptor *>(node->value)->frame_length, 1u);
+            const auto *descriptor = static_cast<const PixelDataDescriptor *>(node->value);
+            EXPECT_EQ(descriptor->frame_length, 1u);
+            EXPECT_EQ(descriptor->offset, file.size() - 2);
         }
     }
     EXPECT_EQ(elements, count);
-    EXPECT_EQ(pixels, 20000);
+    EXPECT_EQ(repeated, 1);
+    EXPECT_EQ(pixels, 1);
     DO_closeObject(&io);
 }
 

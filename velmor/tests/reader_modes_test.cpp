@@ -242,8 +242,19 @@ TEST_F(ReaderModes, UndefinedLengthUnIsAnImplicitSequence) {
     EXPECT_EQ(text_of(0x0010, 0x0010), "AB");
 }
 
+// The value of a private element of defined length that starts like an item
+// and parses wholly as one.
+std::vector<uint8_t> private_items() {
+    DicomBytes private_item;
+    private_item.implicit_text(0x0029, 0x1001, "PV");
+    DicomBytes private_sequence;
+    private_sequence.item(uint32_t(private_item.size())).append(private_item);
+    return private_sequence.bytes();
+}
+
 // Implicit VR: a dictionary sequence of defined length, an undefined-length
-// one, a private one found by its items, nested two deep.
+// one, nested two deep, and private values of defined length that start like
+// an item.
 DicomBytes nested_implicit_file() {
     DicomBytes code_item;
     code_item.implicit_text(0x0008, 0x0100, "C-111A1");
@@ -255,11 +266,7 @@ DicomBytes nested_implicit_file() {
     DicomBytes file = meta_header(UID_IMPLICIT_VR_LITTLE_ENDIAN);
     file.implicit_text(0x0008, 0x0060, "NM");
     file.implicit_text(0x0029, 0x0010, "TEST");
-    DicomBytes private_item;
-    private_item.implicit_text(0x0029, 0x1001, "PV");
-    DicomBytes private_sequence;
-    private_sequence.item(uint32_t(private_item.size())).append(private_item);
-    file.implicit_element(0x0029, 0x1010, private_sequence.bytes());
+    file.implicit_element(0x0029, 0x1010, private_items());
     file.implicit_element(0x0029, 0x1011, {0xFE, 0xFF, 0x00, 0xE0, 0x40, 0, 0, 0}); // not items
     file.tag(0x0054, 0x0016).u32(0xFFFFFFFF);
     file.item(uint32_t(radio_item.size())).append(radio_item);
@@ -271,14 +278,16 @@ DicomBytes nested_implicit_file() {
     return file;
 }
 
-TEST_F(ReaderModes, NestedAndPrivateSequencesInImplicitVr) {
+TEST_F(ReaderModes, NestedSequencesAndPrivateBytesInImplicitVr) {
     ASSERT_EQ(import(nested_implicit_file()), 0);
-    const ElementNode *private_sequence = top(0x0029, 0x1010);
-    ASSERT_NE(velmor::nth_item(private_sequence, 1), nullptr);
-    EXPECT_STREQ(private_sequence->vr_text, "SQ");
-    EXPECT_EQ(value_of(velmor::find_child(velmor::nth_item(private_sequence, 1), 0x0029, 0x1001)),
-              (std::vector<uint8_t>{'P', 'V'}));
-    // DicomBytes that only start like an item stay bytes.
+    // A private value of defined length stays bytes, even when they parse as
+    // items: only an undefined length makes an unknown tag a sequence.
+    const ElementNode *private_items_node = top(0x0029, 0x1010);
+    ASSERT_NE(private_items_node, nullptr);
+    EXPECT_EQ(private_items_node->child, nullptr);
+    EXPECT_STREQ(private_items_node->vr_text, "");
+    EXPECT_EQ(value_of(private_items_node), private_items());
+    // Bytes that only start like an item stay bytes too.
     const ElementNode *not_items = top(0x0029, 0x1011);
     EXPECT_EQ(not_items->child, nullptr);
     EXPECT_EQ(not_items->length, 8u);

@@ -69,6 +69,8 @@ int16_t DO_importObjectFromFile(AppData *app, const char *path, IOObject *io) {
             return 1;
         }
         set_last_error(app, std::string());
+        for (const std::string &warning : result.warnings)
+            log_message(app ? app->log_handle : nullptr, warning.c_str(), LOG_WARNING);
         free_object(io->object);
         io->object = result.object;
         io->meta_ts_read = result.meta_ts;

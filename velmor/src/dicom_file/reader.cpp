@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -81,6 +82,36 @@ ElementNode *last_child(const ElementNode *parent) {
 
 bool is_vr_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 
+std::string tag_text(uint16_t group, uint16_t element) {
+    char text[16];
+    std::snprintf(text, sizeof text, "(%04X,%04X)", group, element);
+    return text;
+}
+
+// Messages may follow each other in one file (ACR-NEMA images written one
+// after the other, as some converters write a study). The next one begins
+// with its command group (0000) or identifying group (0008): an element of
+// those groups after the image's pixel data, or the length of such a group
+// after a higher group (as the ACR-NEMA library decides). A data set may
+// start with either group, so the first element never begins another.
+bool starts_next_message(uint16_t previous_group, bool after_pixels, const ElementHeader &header) {
+    if (header.group > 0x0008) return false;
+    return after_pixels || (header.element == 0x0000 && header.group < previous_group);
+}
+
+// The tags read so far at one level, to find an element repeated there.
+// A level read in ascending tag order (every well-formed one) needs no index.
+struct LevelTags {
+    uint32_t highest = 0;
+    bool any = false;
+    bool indexed = false;
+    bool superseded = false;  // some element of the level has a later one of its tag
+    std::unordered_map<uint32_t, ElementNode *> nodes;
+};
+
+// The repeated tags reported one by one; more are counted.
+constexpr size_t REPEATS_REPORTED = 10;
+
 bool looks_explicit(const uint8_t *at) {
     const char vr[2] = {char(at[4]), char(at[5])};
     return is_vr_letter(at[4]) && is_vr_letter(at[5]) && is_known_vr(vr);
@@ -136,6 +167,21 @@ private:
     // reaching `end` first is an error.
     bool read_elements(ElementNode *parent, size_t *position, size_t end, const Syntax &syntax,
                        int depth, bool until_delimiter, bool top_level);
+    // After `node` was read into `level` from offset `at`: an earlier element
+    // of its tag is superseded (the later one is kept, as the ACR-NEMA library
+    // merges repeated tags and other readers keep the last), and leaves the
+    // level when sweep_superseded runs at the level's end.
+    void note_tag(ElementNode *level, ElementNode *node, LevelTags &tags, size_t at);
+    void sweep_superseded(ElementNode *level, LevelTags &tags);
+    // True when every byte from `position` to `end` is zero, a top-level
+    // element position: archives pad files to whole blocks that way.
+    bool zero_padding(size_t position, size_t end);
+    void warn(const std::string &what) { warnings_.push_back(what); }
+    // The warnings as the log shows them, each naming the file.
+    std::vector<std::string> take_warnings() {
+        for (std::string &warning : warnings_) warning = file_name_ + ": " + warning;
+        return std::move(warnings_);
+    }
     bool read_element(ElementNode *parent, ElementNode **last, const ElementHeader &header,
                       size_t *position, size_t end, const Syntax &syntax, int depth);
     bool read_sequence(ElementNode *sequence, size_t *position, size_t end, uint32_t length,
@@ -152,10 +198,20 @@ private:
 
     bool over_budget() const { return elements_ > max_elements_; }
 
-    // Hands the read offsets of the directory records to the object.
+    // True for a node within an element that a later one of its tag replaced.
+    static bool within_superseded(const ElementNode *node) {
+        for (; node; node = node->parent)
+            if (node->flags & NODE_SUPERSEDED) return true;
+        return false;
+    }
+
+    // Hands the read offsets of the directory records to the object; records
+    // of a replaced directory sequence are freed with the reader, so they are
+    // left out.
     void keep_record_offsets(DicomObject *object) const {
         for (const auto &record : records_)
-            if (record.second <= 0xFFFFFFFFu) object->state->record_offsets[record.first] = uint32_t(record.second);
+            if (record.second <= 0xFFFFFFFFu && !within_superseded(record.first))
+                object->state->record_offsets[record.first] = uint32_t(record.second);
     }
 
     bool count_element(size_t position) {
@@ -164,6 +220,13 @@ private:
     }
 
     bool attach_descriptors() {
+        if (repeats_ > REPEATS_REPORTED)
+            warn(std::to_string(repeats_ - REPEATS_REPORTED) + " more repeated elements; the later of each is kept");
+        // Pixel data within a superseded element are not described.
+        if (!dropped_.empty())
+            pixels_.erase(std::remove_if(pixels_.begin(), pixels_.end(),
+                                         [](const PixelSource &source) { return within_superseded(source.node); }),
+                          pixels_.end());
         // Each level is described once, however many pixel data elements a
         // (hostile) file puts on it.
         std::unordered_map<const ElementNode *, ImageFacts> levels;
@@ -200,6 +263,11 @@ private:
     // an inflated data set count from where the deflated one starts.
     std::vector<std::pair<const ElementNode *, uint64_t>> records_;
     size_t offset_base_ = 0;
+    std::vector<std::string> warnings_;
+    LevelTags root_tags_;            // the meta header's and the data set's level
+    std::vector<NodePtr> dropped_;   // superseded elements, freed with the reader
+    size_t repeats_ = 0;
+    size_t nonzero_at_ = 0;          // a non-zero byte lies there (or before it: unknown)
 };
 
 bool DicomReader::read_header(size_t position, size_t end, const Syntax &syntax,
@@ -244,11 +312,14 @@ bool DicomReader::read_meta_header(ElementNode *root, size_t *position, int32_t 
     while (size_ - *position >= 8 && u16(*position, true) == 0x0002) {
         ElementHeader header;
         if (!read_header(*position, size_, meta, &header)) return false;
+        const size_t start = *position;
         if (!read_element(root, &last, header, position, size_, meta, 0)) return false;
+        note_tag(root, last, root_tags_, start);
         if (header.element == 0x0000 && header.length == 4)
             declared_end = *position + u32(header.value_position, true);
     }
     if (declared_end > size_) return fail(*position, "file meta header cut short");
+    sweep_superseded(root, root_tags_);
     return true;
 }
 
@@ -291,23 +362,44 @@ bool DicomReader::read_elements(ElementNode *parent, size_t *position, size_t en
                                 const Syntax &syntax, int depth, bool until_delimiter,
                                 bool top_level) {
     ElementNode *last = last_child(parent);
+    LevelTags item_tags;
+    LevelTags &tags = top_level ? root_tags_ : item_tags;
+    uint16_t previous_group = 0;  // of the data set's previous top-level element
+    bool after_pixels = false;
+    bool delimited = false;  // the item's delimiter (or its sequence's) reached
     while (*position < end) {
         if (top_level && end - *position < 8) {
             // A few trailing bytes after the last element: padding, ignored.
             *position = end;
             break;
         }
+        if (top_level && zero_padding(*position, end)) {
+            warn(std::to_string(end - *position) + " zero bytes after the last element, at offset " +
+                 std::to_string(*position) + ", are taken for padding");
+            *position = end;
+            break;
+        }
         ElementHeader header;
         if (!read_header(*position, end, syntax, &header)) return false;
+        if (top_level && starts_next_message(previous_group, after_pixels, header)) {
+            warn("another message begins at offset " + std::to_string(*position) + " with " +
+                 tag_text(header.group, header.element) + "; only the first is read");
+            *position = end;
+            break;
+        }
         if (header.group == ITEM_GROUP) {
             if (header.element == ITEM_DELIMITER) {
                 *position = header.value_position;
-                if (until_delimiter) return true;
+                if (until_delimiter) {
+                    delimited = true;
+                    break;
+                }
                 continue; // a stray delimiter carries nothing
             }
             if (header.element == SEQUENCE_DELIMITER && until_delimiter) {
                 // An item closed by its sequence's delimiter: leave that to the sequence.
-                return true;
+                delimited = true;
+                break;
             }
             if (header.element == SEQUENCE_DELIMITER) {
                 *position = header.value_position;
@@ -315,10 +407,66 @@ bool DicomReader::read_elements(ElementNode *parent, size_t *position, size_t en
             }
             return fail(*position, "item outside a sequence");
         }
+        const size_t start = *position;
         if (!read_element(parent, &last, header, position, end, syntax, depth)) return false;
+        note_tag(parent, last, tags, start);
+        previous_group = header.group;
+        after_pixels = tag_key(header.group, header.element) == PIXEL_DATA_TAG;
     }
-    if (until_delimiter && !top_level) return fail(*position, "item without its delimiter before the end of its data");
+    if (until_delimiter && !top_level && !delimited)
+        return fail(*position, "item without its delimiter before the end of its data");
+    sweep_superseded(parent, tags);
     return true;
+}
+
+void DicomReader::note_tag(ElementNode *level, ElementNode *node, LevelTags &tags, size_t at) {
+    const uint32_t key = tag_key(node);
+    if (!tags.indexed) {
+        if (!tags.any || key > tags.highest) {
+            tags.any = true;
+            tags.highest = key;
+            return;
+        }
+        for (ElementNode *earlier = level->child; earlier && earlier != node; earlier = earlier->next)
+            tags.nodes[tag_key(earlier)] = earlier;
+        tags.indexed = true;
+    }
+    auto [found, inserted] = tags.nodes.try_emplace(key, node);
+    if (inserted) return;
+    ElementNode *earlier = found->second;
+    found->second = node;
+    earlier->flags |= NODE_SUPERSEDED;
+    tags.superseded = true;
+    if (++repeats_ <= REPEATS_REPORTED)
+        warn(tag_text(node->group, node->element) + " repeated at offset " + std::to_string(at) +
+             "; the later element is kept");
+}
+
+void DicomReader::sweep_superseded(ElementNode *level, LevelTags &tags) {
+    if (!tags.superseded) return;
+    tags.superseded = false;
+    forget_index(level);
+    for (ElementNode **link = &level->child; *link;) {
+        ElementNode *node = *link;
+        if (!(node->flags & NODE_SUPERSEDED)) {
+            link = &node->next;
+            continue;
+        }
+        *link = node->next;
+        node->next = nullptr;
+        node->parent = nullptr;
+        dropped_.emplace_back(node);
+    }
+}
+
+bool DicomReader::zero_padding(size_t position, size_t end) {
+    if (position < nonzero_at_) return false;
+    const uint8_t *from = data_ + position;
+    const uint8_t *nonzero = std::find_if(from, data_ + end, [](uint8_t byte) { return byte != 0; });
+    if (nonzero == data_ + end) return true;
+    // Each stretch of zero bytes is looked through once.
+    nonzero_at_ = size_t(nonzero - data_);
+    return false;
 }
 
 bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const ElementHeader &header,
@@ -370,9 +518,6 @@ bool DicomReader::read_element(ElementNode *parent, ElementNode **last, const El
     if (vr == "UN" && dictionary_sq && starts_with_item)
         return try_sequence(raw, header.value_position, header.length, implicit_little(), depth) ||
                (!over_budget() && read_value(raw, header, end, syntax));
-    if (!syntax.explicit_vr && starts_with_item && (!entry || entry->vr == "UN"))
-        return try_sequence(raw, header.value_position, header.length, syntax, depth) ||
-               (!over_budget() && read_value(raw, header, end, syntax));
     return read_value(raw, header, end, syntax);
 }
 
@@ -382,6 +527,8 @@ bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t leng
     const size_t records_before = records_.size();
     const size_t elements_before = elements_;
     const std::string error_before = error_;
+    const size_t warnings_before = warnings_.size();
+    const size_t repeats_before = repeats_;
     size_t inner = position;
     if (read_sequence(node, &inner, position + length, length, syntax, depth)) {
         if (!node->vr_text[0]) std::memcpy(node->vr_text, "SQ", 3);
@@ -404,6 +551,9 @@ bool DicomReader::try_sequence(ElementNode *node, size_t position, uint32_t leng
     if (over_budget()) return false;
     elements_ = elements_before;
     error_ = error_before;
+    // Nor was anything repeated in it.
+    warnings_.resize(warnings_before);
+    repeats_ = repeats_before;
     return false;
 }
 
@@ -585,6 +735,7 @@ bool DicomReader::read_deflated(DicomObject *object, size_t position) {
         error_ = file_name_ + " (inflated data set): " + inner.error();
         return false;
     }
+    for (const std::string &warning : inner.warnings_) warn("inflated data set: " + warning);
     if (!object->root->child) return fail(position, "no elements");
     inner.keep_record_offsets(object);
     if (inner.pixels_.empty()) {
@@ -632,6 +783,7 @@ bool DicomReader::read(ReadResult *result) {
             // table gives (explicit VR little endian).
             result->dataset_ts = known->code;
             result->ts_uid = ts_uid;
+            result->warnings = take_warnings();
             return true;
         } else if (known) {
             syntax = syntax_of(*known);
@@ -657,6 +809,7 @@ bool DicomReader::read(ReadResult *result) {
     result->meta_ts = meta_code;
     result->dataset_ts = syntax.code;
     result->ts_uid = ts_uid.empty() ? syntax.uid : ts_uid;
+    result->warnings = take_warnings();
     return true;
 }
 

@@ -20,10 +20,20 @@
 // read in explicit VR, or "SQ" for a sequence found in implicit VR. Sequence
 // and item nodes keep the length read (0xFFFFFFFF undefined, also flagged
 // NODE_UNDEFINED_LENGTH) and have no value. Sequences are recognised by their
-// VR, by the dictionary (implicit VR), by an undefined length (UN or implicit
-// VR: the items are read as implicit VR little endian for UN), and in implicit
-// VR for unknown tags whose value parses wholly as items. Pixel data at any
-// depth get a descriptor (see pixel_descriptor.h).
+// VR, by the dictionary (implicit VR), and by an undefined length (UN or
+// implicit VR: the items are read as implicit VR little endian for UN). A
+// defined-length value of a tag whose VR the dictionary does not know stays
+// bytes in implicit VR, even when they start like an item: it is written back
+// byte for byte, as other toolkits do. Pixel data at any depth get a
+// descriptor (see pixel_descriptor.h).
+//
+// One file, one data set. Messages may follow each other in a file (ACR-NEMA
+// images written one after the other): the next one begins with its command
+// group (0000) or identifying group (0008), either after the image's pixel
+// data or, as that group's length, after a higher group. Only the first is
+// read. Zero bytes from some top-level element position to the end of the
+// file are padding. No level holds two elements of one tag: of a tag repeated
+// within a message the later element is kept. Each of these is a warning.
 //
 // Limits against hostile files: every length is checked against the bytes
 // that remain before anything is allocated or read; sequences nest at most
@@ -33,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "velmor.h"
 
@@ -57,6 +68,9 @@ struct ReadResult {
     int32_t dataset_ts = -1;
     std::string ts_uid;            // as read from (0002,0010), else the syntax found
     std::string error;             // why the read failed
+    // What the read passed over or merged (a second message, padding, a
+    // repeated tag): for the log, at warning level.
+    std::vector<std::string> warnings;
 };
 
 // Reads the bytes of a whole file. `file_name` is what descriptors name. A

@@ -88,6 +88,21 @@ bool close_group_length(WriteContext &ctx, OpenGroupLength &pending) {
     return patch_u32(ctx, pending.value_position, uint32_t(length));
 }
 
+// Of a sorted run of equal keys only the last stays: a data set never holds
+// one tag twice, and the later element is the one a reader keeps.
+template <typename T, typename Key>
+size_t keep_last_of_each(std::vector<T> &sorted, Key key) {
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i + 1 < sorted.size() && key(sorted[i + 1]) == key(sorted[i])) continue;
+        if (kept != i) sorted[kept] = std::move(sorted[i]);
+        ++kept;
+    }
+    const size_t dropped = sorted.size() - kept;
+    sorted.resize(kept);
+    return dropped;
+}
+
 // The elements of a level in ascending tag order, as a data set must hold
 // them: a file read with its elements out of order is written in order (and
 // its group lengths then cover whole groups). Equal tags keep their order.
@@ -105,11 +120,20 @@ std::vector<const ElementNode *> in_tag_order(const ElementNode *level) {
     return nodes;
 }
 
+// What a level writes: its elements in tag order, each tag once.
+std::vector<const ElementNode *> elements_to_write(WriteContext &ctx, const ElementNode *level) {
+    std::vector<const ElementNode *> nodes = in_tag_order(level);
+    if (keep_last_of_each(nodes, [](const ElementNode *node) { return tag_key(node); }) > 0)
+        log_message(ctx.app ? ctx.app->log_handle : nullptr,
+                    "Elements held twice at one level: only the later of each is written.", LOG_WARNING);
+    return nodes;
+}
+
 bool write_level(WriteContext &ctx, const ElementNode *level, const LevelFacts &inherited, bool top) {
     const LevelFacts facts = facts_of(level, inherited);
     OpenGroupLength pending;
     bool warned = false;
-    for (const ElementNode *node : in_tag_order(level)) {
+    for (const ElementNode *node : elements_to_write(ctx, level)) {
         if (node->group == ITEM_GROUP) continue;  // stray items or delimiters
         if (top && node->group == kMetaGroup) continue;  // written in the meta header
         if (pending.open && node->group != pending.group && !close_group_length(ctx, pending))
@@ -199,6 +223,7 @@ bool write_meta_header(WriteContext &ctx, const ElementNode *root) {
     }
     std::stable_sort(elements.begin(), elements.end(),
                      [](const MetaElement &a, const MetaElement &b) { return a.element < b.element; });
+    keep_last_of_each(elements, [](const MetaElement &meta) { return meta.element; });
 
     if (!ctx.out->write(ctx.object->preamble, sizeof ctx.object->preamble) || !ctx.out->write("DICM", 4))
         return false;

@@ -17,6 +17,7 @@ enum NodeFlags : uint32_t {
     NODE_UNDEFINED_LENGTH = 1u << 1,  // sequence or item read with undefined length
     NODE_ROOT = 1u << 2,
     NODE_INDEXED = 1u << 3,  // its children have an index (find_child, nth_item)
+    NODE_SUPERSEDED = 1u << 4,  // while reading: a later element of its tag replaces it
 };
 
 inline uint32_t tag_key(uint16_t group, uint16_t element) {

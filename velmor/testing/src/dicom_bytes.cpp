@@ -1,5 +1,7 @@
 #include "velmor_testing/dicom_bytes.h"
 
+#include <utility>
+
 namespace velmor_testing {
 
 DicomBytes &DicomBytes::u16(uint16_t v) {
@@ -129,6 +131,29 @@ DicomBytes meta_header(const std::string &ts_uid, bool preamble, const std::stri
     meta.text("DICM");
     meta.explicit_element(0x0002, 0x0000, "UL", le32(uint32_t(group.size())));
     return meta.append(group);
+}
+
+DicomBytes acr_nema_message(const std::string &patient, uint16_t first_pixel, bool group_lengths,
+                            bool little_endian) {
+    DicomBytes message(little_endian);
+    auto word = [little_endian](uint16_t value) {
+        DicomBytes bytes(little_endian);
+        return bytes.u16(value).bytes();
+    };
+    auto group = [&](uint16_t number, const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> &elements) {
+        DicomBytes body(little_endian);
+        for (const auto &[element, value] : elements) body.implicit_element(number, element, value);
+        if (group_lengths) message.tag(number, 0x0000).u32(4).u32(uint32_t(body.size()));
+        message.append(body);
+    };
+    auto text = [](const std::string &value) { return std::vector<uint8_t>(value.begin(), value.end()); };
+    group(0x0008, {{0x0010, text("ACR-NEMA 2.0")}, {0x0060, text("CT")}});
+    group(0x0010, {{0x0010, text(patient)}});
+    group(0x0028, {{0x0010, word(2)}, {0x0011, word(2)}, {0x0100, word(16)}});
+    DicomBytes pixels(little_endian);
+    for (uint16_t i = 0; i < 4; ++i) pixels.u16(uint16_t(first_pixel + i));
+    group(0x7FE0, {{0x0010, pixels.bytes()}});
+    return message;
 }
 
 }  // namespace velmor_testing

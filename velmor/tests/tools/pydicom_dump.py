@@ -155,16 +155,16 @@ def dump_element(ds, tag, key, depth, out):
                 vr = dictionary_VR(tag)
             except KeyError:
                 vr = "UN"
-        elem = ds[tag]  # pydicom's conversion decides sequences
-        if elem.VR == "SQ" and isinstance(elem.value, Sequence):
+        # A value of unknown VR and defined length read in implicit VR stays
+        # bytes, whatever they look like: only an undefined length makes it a
+        # sequence (pydicom parses one that starts like an item, DCMTK keeps
+        # its bytes).
+        opaque = raw.is_implicit_VR and vr == "UN" and raw.length != 0xFFFFFFFF
+        elem = None if opaque else ds[tag]  # pydicom's conversion decides sequences
+        if elem is not None and elem.VR == "SQ" and isinstance(elem.value, Sequence):
             dump_sequence(elem.value, key, depth, out)
             return
         data = raw.value or b""
-        if raw.is_implicit_VR and vr in ("UN",) or (raw.VR == "UN" and raw.is_little_endian):
-            seq = try_items(data) if raw.is_implicit_VR else None
-            if seq is not None:
-                dump_sequence(seq, key, depth, out)
-                return
         if not raw.is_little_endian:
             data = swapped(data, raw.VR or vr.split(" ")[0])
         out.append("%s V %d %s" % (head, len(data), value_text(data)))

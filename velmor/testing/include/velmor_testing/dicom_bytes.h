@@ -75,4 +75,12 @@ bool long_length_vr(const std::string &vr);
 DicomBytes meta_header(const std::string &ts_uid, bool preamble = true,
                        const std::string &sop_class = "", const std::string &sop_instance = "");
 
+// One ACR-NEMA message (no preamble, no meta header) in implicit VR: the
+// identifying group (Recognition Code "ACR-NEMA 2.0", Modality "CT"), the
+// patient's name (give it an even length), 2 x 2 pixels of 16 bits from
+// `first_pixel` on, each group led by its group length when asked. The pixel
+// value is the last 8 bytes.
+DicomBytes acr_nema_message(const std::string &patient, uint16_t first_pixel, bool group_lengths,
+                            bool little_endian = true);
+
 }  // namespace velmor_testing
